@@ -1,0 +1,1 @@
+// Replaced by start-up, set-up step, page scripts, hooks and the settings read.

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the program and the tests need, when missing.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake g++ pkg-config make
+  libwebkit2gtk-4.1-dev libgtk-3-dev nlohmann-json3-dev libicu-dev libbrotli-dev brotli
+  libssl-dev openssl
+  # run time
+  libgl1-mesa-dri xdg-utils
+  # tests
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick iproute2 util-linux
+  python3 nodejs desktop-file-utils appstream
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the test build and runs every test: unit tests, then the program end to end in a
+# real window under Xvfb against a local HTTPS stand-in of the studio.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+
+build=build-test
+mkdir -p "$build"
+tests/e2e/make-cert.sh "$build/testcert" >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUILLMARCH_TRUSTED_TEST_CERT="$PWD/$build/testcert/studio.pem" >/dev/null
+cmake --build "$build" -j"$(nproc)"
+cd "$build"
+ctest --output-on-failure --timeout 600 "$@"

@@ -1,0 +1,130 @@
+#pragma once
+// The application: builder, shared state, plug-ins, the one-time set-up step, the command
+// table, windows and the event loop. Implemented by a platform backend.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/commands.hpp"
+#include "shell/context.hpp"
+#include "shell/manifest.hpp"
+#include "shell/result.hpp"
+#include "shell/state.hpp"
+#include "shell/url.hpp"
+
+namespace shell {
+
+class App;
+class Window;
+
+// What a plug-in's initialisation asks of the build: go on, or end the process (after the
+// shell's clean-up) with the given status before any window exists.
+struct PluginOutcome {
+  bool exit_process = false;
+  int exit_code = 0;
+};
+
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  virtual std::string name() const = 0;
+  // Runs at the end of building the application: the event loop exists, no window does.
+  virtual Result<PluginOutcome> initialize(App& app) = 0;
+};
+
+using SetupStep = std::function<Result<void>(App&)>;
+
+// Navigation hook: true lets the navigation of the window's top document go on.
+using NavigationHook = std::function<bool(const Url&)>;
+
+enum class NewWindowAnswer { Allow, Create, Deny };
+struct NewWindowRequest {
+  std::optional<int> width, height, x, y;
+  std::string opener_label;
+};
+using NewWindowHook = std::function<NewWindowAnswer(const Url&, const NewWindowRequest&)>;
+
+class Window {
+ public:
+  virtual ~Window() = default;
+  virtual const std::string& label() const = 0;
+  virtual Result<void> unminimize() = 0;
+  virtual Result<void> show() = 0;
+  virtual Result<void> set_focus() = 0;
+};
+
+class WindowBuilder {
+ public:
+  WindowBuilder(App& app, WindowDecl decl);
+  // Script run at the creation of every document, before the page's own, in the order added.
+  WindowBuilder& page_script(std::string text, bool main_frame_only = true);
+  WindowBuilder& on_navigation(NavigationHook hook);
+  WindowBuilder& on_new_window(NewWindowHook hook);
+  Result<Window*> build();
+
+ private:
+  App& app_;
+  WindowDecl decl_;
+  std::vector<std::pair<std::string, bool>> scripts_;
+  NavigationHook navigation_;
+  NewWindowHook new_window_;
+};
+
+class AppBuilder {
+ public:
+  AppBuilder();
+  ~AppBuilder();
+  AppBuilder(AppBuilder&&) noexcept;
+
+  template <class T>
+  Result<void> manage(std::shared_ptr<T> value) { return state_.manage(std::move(value)); }
+  void plugin(std::unique_ptr<Plugin> plugin);
+  void setup(SetupStep step);
+  Result<void> command(CommandDef def);
+
+  // Creates the event loop, registers the built-in command groups, then initialises the
+  // plug-ins in the order registered. A plug-in may end the process here.
+  Result<std::unique_ptr<App>> build(Context context) &&;
+
+ private:
+  friend class App;
+  StateRegistry state_;
+  CommandTable commands_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  SetupStep setup_;
+};
+
+class App {
+ public:
+  ~App();
+  const Context& context() const;
+  const StateRegistry& state() const;
+  const CommandTable& commands() const;
+
+  // Runs the event loop on the calling thread. When it first reports ready the set-up step
+  // runs; a failing set-up step ends the process with its message. The process ends with
+  // status 0 once no window is left.
+  [[noreturn]] void run();
+
+  Window* window(std::string_view label);
+
+  // Runs the shell's clean-up and ends the process.
+  [[noreturn]] void exit(int status);
+
+  // Queues `task` to run on the main loop; callable from any thread.
+  void post(std::function<void()> task);
+
+  struct Impl;
+  Impl& impl() { return *impl_; }
+
+ private:
+  friend class AppBuilder;
+  explicit App(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace shell

@@ -1,0 +1,90 @@
+#pragma once
+// The application manifest: identity, window declarations, local content, security settings,
+// permissions and grants. Data fixed when the program is built, read once at start.
+
+#include <optional>
+#include <utility>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/result.hpp"
+#include "shell/url.hpp"
+
+namespace shell {
+
+struct AppIdentity {
+  std::string product_name;
+  std::string version;
+  int version_major = 0, version_minor = 0, version_patch = 0;
+  std::string identifier;
+  std::string package_name;
+  std::string description;
+  std::string authors;
+};
+
+struct Size {
+  int width = 0;
+  int height = 0;
+};
+
+struct WindowDecl {
+  std::string label;
+  std::string url;            // as written in the manifest
+  bool url_is_external = true;  // an outside web address, not local content
+  std::string title;
+  bool create = false;        // opened by the shell at start
+  Size inner_size;
+  std::optional<Size> min_inner_size;
+  std::optional<Size> max_inner_size;
+  bool center = true;
+  bool drag_drop_handler = false;  // false: drops reach the page as in a browser
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool decorations = true;
+  bool visible = true;
+  bool focus = true;
+  bool fullscreen = false;
+  bool maximized = false;
+};
+
+struct SecuritySettings {
+  std::optional<std::string> content_security_policy;  // none: no policy is added anywhere
+  bool freeze_prototype = false;
+  bool asset_protocol = false;        // a protocol serving arbitrary local files
+  bool isolation = false;             // an isolation layer between pages and the bridge
+  bool global_api_object = false;     // a high-level script object on every page
+  std::vector<std::pair<std::string, std::string>> extra_headers;
+};
+
+struct PermissionDef {
+  std::string identifier;
+  std::string description;
+  std::vector<std::string> allow;  // command names
+  std::vector<std::string> deny;
+};
+
+struct GrantDef {
+  std::string identifier;
+  std::vector<std::string> windows;      // glob patterns of window labels
+  bool local = false;                    // covers the shell's local content
+  std::vector<std::string> remote_urls;  // addresses read as URL patterns
+  std::vector<std::string> permissions;  // program permissions or built-in permission sets
+};
+
+struct Manifest {
+  AppIdentity identity;
+  std::vector<WindowDecl> windows;
+  std::string local_content_dir;  // as the manifest names it
+  SecuritySettings security;
+  std::vector<PermissionDef> permissions;
+  std::vector<GrantDef> grants;
+  std::vector<std::string> icon_files;
+};
+
+// Reads the manifest text. Fails with a text naming what is missing or malformed.
+Result<Manifest> parse_manifest(std::string_view json);
+
+}  // namespace shell
