@@ -26,7 +26,9 @@ class LocalContent {
     std::string body;
     std::string content_type;
   };
-  // The root and any path that names no file give "/index.html".
+  // The file a request path names, decompressed, with its content type by extension. The
+  // root and any path that names no file give "/index.html"; a query or fragment is ignored.
+  // Fails with a message when the packed bytes do not decompress.
   Result<Response> serve(std::string_view path) const;
 
   // Content-security-policy hash sources of the scripts ("'sha256-…'").
@@ -34,6 +36,8 @@ class LocalContent {
   std::span<const PackedFile> files() const { return files_; }
 
  private:
+  const PackedFile* find(std::string_view key) const;
+
   std::span<const PackedFile> files_;
   std::vector<std::string> script_hashes_;
 };

@@ -1,0 +1,2 @@
+// a lone CRstays; CR LF pairs become LF
+console.log("x");
