@@ -12,6 +12,8 @@ packages=(
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick iproute2 util-linux
   python3 nodejs desktop-file-utils appstream
+  # icon artwork (scripts/make-icons.sh)
+  librsvg2-bin icnsutils
 )
 
 missing=()
