@@ -10,7 +10,7 @@ packages=(
   # run time
   libgl1-mesa-dri xdg-utils
   # tests
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool imagemagick iproute2 util-linux
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick iproute2 util-linux
   python3 nodejs desktop-file-utils appstream
   # icon artwork (scripts/make-icons.sh)
   librsvg2-bin icnsutils

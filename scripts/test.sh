@@ -8,8 +8,11 @@ scripts/install-deps.sh
 build=build-test
 mkdir -p "$build"
 tests/e2e/make-cert.sh "$build/testcert" >/dev/null
+# The test build trusts the test certificate and packs the probe pages of tests/e2e/local/
+# into its local content.
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUILLMARCH_TRUSTED_TEST_CERT="$PWD/$build/testcert/studio.pem" >/dev/null
+  -DQUILLMARCH_TRUSTED_TEST_CERT="$PWD/$build/testcert/studio.pem" \
+  -DQUILLMARCH_TEST_LOCAL_CONTENT="$PWD/tests/e2e/local" >/dev/null
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 ctest --output-on-failure --timeout 600 "$@"

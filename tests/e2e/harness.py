@@ -1,0 +1,424 @@
+"""End-to-end tests of the real program in a real window.
+
+A test file imports this module, subclasses harness.TestCase and ends with harness.main().
+See README.md beside this file for how to write one.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.parse
+
+import sandbox
+import studio_server
+import x11
+
+_HERE = os.path.dirname(os.path.abspath(__file__))
+_REPO = os.path.dirname(os.path.dirname(_HERE))
+
+
+def _parse_config(argv):
+    parser = argparse.ArgumentParser(add_help=False)
+    parser.add_argument("--build-dir", default=os.path.join(_REPO, "build-test"))
+    parser.add_argument("--program", default=None)
+    parser.add_argument("--cert", default=None)
+    parser.add_argument("--studio-origin", default="https://studio.quillmarch.com")
+    config, rest = parser.parse_known_args(argv[1:])
+    config.build_dir = os.path.abspath(config.build_dir)
+    config.program = os.path.abspath(
+        config.program or os.path.join(config.build_dir, "app", "quillmarch-studio"))
+    config.cert = os.path.abspath(
+        config.cert or os.path.join(config.build_dir, "testcert", "studio.pem"))
+    return config, rest
+
+
+CONFIG, _UNITTEST_ARGS = _parse_config(sys.argv)
+
+# Deadlines are generous: several web views share two cores with a compiler. Set
+# QUILLMARCH_E2E_TIMEOUT_SCALE to stretch them further on a slow machine.
+TIMEOUT = 90 * float(os.environ.get("QUILLMARCH_E2E_TIMEOUT_SCALE", "1"))
+
+# --- addresses -------------------------------------------------------------------------------
+
+STUDIO = CONFIG.studio_origin.rstrip("/")           # https, the studio host, port 443
+STUDIO_HOST = urllib.parse.urlsplit(STUDIO).hostname
+STUDIO_PAGE = STUDIO + "/my-studio/"
+STUDIO_8443 = f"https://{STUDIO_HOST}:8443"        # the studio host, another origin
+STUDIO_HTTP = f"http://{STUDIO_HOST}"              # the studio host over plain http
+OTHER = "http://other.example"                     # another site
+HOST_NAMES = [STUDIO_HOST, "sub." + STUDIO_HOST, STUDIO_HOST + ".", "other.example",
+              "www.other.example"]
+
+# The shell's local origin: pages packed into the program (and, in test builds, the files of
+# tests/e2e/local/) are served there.
+LOCAL_ORIGIN = "quillmarch://localhost"
+
+# Defines report(name, value), callOutcome(command, args) and afterPaint() in a page. A report
+# is a POST to the studio stand-in, which a test waits for with wait_report().
+REPORT_JS = """
+window.report = function (name, value) {
+  return fetch(%(report_url)s, {
+    method: 'POST', mode: 'cors', keepalive: true,
+    body: JSON.stringify({name: name, value: value === undefined ? null : value,
+                          page: location.href})
+  }).catch(function () {});
+};
+// What a command call settled to: {ok: answer} or {error: reason} (a string as the bridge
+// gives it; anything else as {type, text}).
+window.callOutcome = function (command, args) {
+  return new Promise(function (resolve) {
+    resolve(window.__QUILLMARCH_IPC__.invoke(command, args));
+  }).then(function (value) { return {ok: value === undefined ? null : value}; },
+          function (e) {
+            return {error: typeof e === 'string' ? e : {type: typeof e, text: String(e)}};
+          });
+};
+// Resolves once the page has been painted (before a screenshot).
+window.afterPaint = function () {
+  return new Promise(function (resolve) {
+    requestAnimationFrame(function () { requestAnimationFrame(resolve); });
+  });
+};
+""" % {"report_url": json.dumps(STUDIO + studio_server.REPORT_PATH)}
+
+
+def page(script: str = "", body: str = "", head: str = "", title: str = "test page") -> str:
+    """An HTML page that defines report(), callOutcome() and afterPaint(), then runs the
+    script at the end of its body."""
+    return (f"<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>{title}</title>\n"
+            f"<script>{REPORT_JS}</script>\n{head}</head>\n<body>{body}\n"
+            f"<script>\n{script}\n</script></body></html>\n")
+
+
+# --- the run: namespaces, display and servers, shared by the tests of one file ---------------
+
+class _Run:
+    def __init__(self):
+        self.sandbox = None
+        self.xvfb = None
+        self.server = None
+        self.display = None
+        self.infrastructure = set()   # pids that live for the whole run
+        self.work = None
+
+    def start(self):
+        for path, what in ((CONFIG.program, "program"), (CONFIG.cert, "test certificate")):
+            if not os.path.exists(path):
+                raise SystemExit(f"e2e: no {what} at {path} (build with scripts/test.sh)")
+        self.sandbox = sandbox.Sandbox(HOST_NAMES, keep_tmp_for=[
+            CONFIG.build_dir, CONFIG.program, CONFIG.cert, _HERE])
+        self.sandbox.set_up()
+        self.work = tempfile.mkdtemp(prefix="e2e-run-")
+        self.xvfb = x11.Xvfb(os.path.join(self.work, "xvfb.log"))
+        self.display = self.xvfb.start(TIMEOUT)
+        self.infrastructure.add(self.xvfb.proc.pid)
+        key = os.path.join(os.path.dirname(CONFIG.cert), "studio.key")
+        self.server = studio_server.StudioServer(CONFIG.cert, key)
+        self.server.start()
+
+    def stop(self):
+        if self.server:
+            self.server.stop()
+        if self.xvfb:
+            self.xvfb.stop()
+        if self.work:
+            shutil.rmtree(self.work, ignore_errors=True)
+
+
+RUN = _Run()
+
+
+def add_host(name: str) -> None:
+    """Maps one more host name to the stand-in servers."""
+    RUN.sandbox.add_host(name)
+
+
+# --- one launch of the program ---------------------------------------------------------------
+
+class Program:
+    """A running launch of the program, its output captured in files."""
+
+    def __init__(self, argv, env, cwd, output_stem):
+        self.argv = argv
+        self.stdout_path = output_stem + ".stdout"
+        self.stderr_path = output_stem + ".stderr"
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.proc = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                                         stdout=out, stderr=err)
+        self.pid = self.proc.pid
+
+    @property
+    def stdout(self) -> str:
+        with open(self.stdout_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    @property
+    def stderr(self) -> str:
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def running(self) -> bool:
+        return self.proc.poll() is None
+
+    def wait_exit(self, timeout: float = TIMEOUT) -> int:
+        """The exit status (negative: the signal that ended it); fails the test on time-out."""
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"the program (pid {self.pid}) did not end in {timeout:.0f} s; "
+                                 f"its error stream:\n{self.stderr[-3000:]}") from None
+
+    def windows(self) -> list[int]:
+        """Its visible top-level windows."""
+        return x11.search(RUN.display, pid=self.pid)
+
+    def wait_window(self, timeout: float = TIMEOUT) -> int:
+        """Its first visible window, once there is one."""
+        deadline = time.monotonic() + timeout
+        while True:
+            found = self.windows()
+            if found:
+                return found[0]
+            if not self.running():
+                raise AssertionError(f"the program ended with status {self.proc.returncode} "
+                                     f"before showing a window:\n{self.stderr[-3000:]}")
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the program showed no window in {timeout:.0f} s")
+            time.sleep(0.1)
+
+    def kill(self) -> None:
+        if self.running():
+            self.proc.kill()
+        self.proc.wait()
+
+
+_XDG_OPEN = """#!{python} -I
+# Stand-in for xdg-open: records its arguments, one JSON array a line.
+import json, os, sys
+fd = os.open({log!r}, os.O_WRONLY | os.O_APPEND | os.O_CREAT, 0o644)
+os.write(fd, (json.dumps(sys.argv[1:]) + "\\n").encode())
+os.close(fd)
+sys.exit({status})
+"""
+
+
+class TestCase(unittest.TestCase):
+    """A test with a fresh home folder, its own routes on the stand-in servers and a recording
+    xdg-open; every process it starts is ended when it finishes, and a failure leaves a
+    screenshot and the program's output in <build>/e2e-artifacts/<test>/."""
+
+    def setUp(self):
+        RUN.server.reset()
+        self.server = RUN.server
+        self.display = RUN.display
+        self.artifacts = os.path.join(CONFIG.build_dir, "e2e-artifacts", self.id())
+        shutil.rmtree(self.artifacts, ignore_errors=True)
+        self.workdir = tempfile.mkdtemp(prefix=self._testMethodName + "-")
+        self.home = os.path.join(self.workdir, "home")
+        self.desktop = os.path.join(self.home, "Desktop")
+        for folder in (".config", ".local/share", ".cache", ".local/state", "Desktop"):
+            os.makedirs(os.path.join(self.home, folder))
+        with open(os.path.join(self.home, ".config", "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DESKTOP_DIR="$HOME/Desktop"\n')
+        self.bin = os.path.join(self.workdir, "bin")
+        os.makedirs(self.bin)
+        self.xdg_open_log = os.path.join(self.workdir, "xdg-open.log")
+        self.programs: list[Program] = []
+        self.helpers: list[subprocess.Popen] = []
+        self._probes = 0
+
+    # --- launching ------------------------------------------------------------------------
+
+    def environment(self, xdg_open: str = "record") -> dict:
+        """The environment of a launch: a fresh user with no session bus and no
+        XDG_RUNTIME_DIR. xdg_open is "record" (exits 0), "fail" (records, exits 1) or
+        "missing" (PATH holds nothing else either)."""
+        opener = os.path.join(self.bin, "xdg-open")
+        if os.path.exists(opener):
+            os.unlink(opener)
+        if xdg_open in ("record", "fail"):
+            with open(opener, "w") as f:
+                f.write(_XDG_OPEN.format(python=sys.executable, log=self.xdg_open_log,
+                                         status=0 if xdg_open == "record" else 1))
+            os.chmod(opener, 0o755)
+        elif xdg_open != "missing":
+            raise ValueError(xdg_open)
+        path = self.bin if xdg_open == "missing" else f"{self.bin}:/usr/local/bin:/usr/bin:/bin"
+        return {
+            "HOME": self.home, "USER": "root", "LOGNAME": "root", "PATH": path,
+            "DISPLAY": self.display, "LANG": "C.UTF-8",
+            "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
+            "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
+            "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
+            "XDG_STATE_HOME": os.path.join(self.home, ".local/state"),
+            "NO_AT_BRIDGE": "1",  # no accessibility bus to wait for
+        }
+
+    def launch(self, *args: str, env: dict | None = None, xdg_open: str = "record",
+               cwd: str | None = None, program: str | None = None) -> Program:
+        """Starts the program (or another, given by path) with these arguments. env adds to
+        (a value of None removes from) the environment above."""
+        full_env = self.environment(xdg_open)
+        for key, value in (env or {}).items():
+            if value is None:
+                full_env.pop(key, None)
+            else:
+                full_env[key] = value
+        stem = os.path.join(self.workdir, f"program-{len(self.programs) + 1}")
+        launched = Program([program or CONFIG.program, *args], full_env, cwd or self.workdir, stem)
+        self.programs.append(launched)
+        return launched
+
+    def spawn(self, *argv: str, env: dict | None = None) -> subprocess.Popen:
+        """Starts a helper process (an X client, say) that is ended with the test."""
+        proc = subprocess.Popen(argv, env=dict(os.environ, DISPLAY=self.display, **(env or {})),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        self.helpers.append(proc)
+        return proc
+
+    # --- pages ----------------------------------------------------------------------------
+
+    def serve(self, url: str, body, **kwargs) -> None:
+        self.server.serve(url, body, **kwargs)
+
+    def local_probe(self, script: str) -> str:
+        """The address of the probe page in the program's local content, set to run this
+        script (served by the studio stand-in) with report() and callOutcome() defined."""
+        self._probes += 1
+        source = f"{STUDIO}/__probe/{self._probes}.js"
+        self.server.serve(source, REPORT_JS + "\n" + script, "text/javascript")
+        return f"{LOCAL_ORIGIN}/probe.html#" + urllib.parse.quote(source, safe="")
+
+    # --- waiting --------------------------------------------------------------------------
+
+    def wait_report(self, name: str, timeout: float = TIMEOUT):
+        """The value of the first report of that name, once it has come."""
+        return self.server.wait_reports(name, 1, timeout)[0]
+
+    def wait_reports(self, name: str, count: int, timeout: float = TIMEOUT) -> list:
+        return self.server.wait_reports(name, count, timeout)
+
+    def wait_until(self, condition, what: str, timeout: float = TIMEOUT, interval: float = 0.1):
+        """Polls condition() until it gives a true value, and returns that value."""
+        deadline = time.monotonic() + timeout
+        while True:
+            value = condition()
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise AssertionError(f"waited {timeout:.0f} s in vain for {what}")
+            time.sleep(interval)
+
+    def opened(self) -> list[list[str]]:
+        """The argument lists xdg-open was called with so far, in order."""
+        try:
+            with open(self.xdg_open_log, encoding="utf-8") as f:
+                return [json.loads(line) for line in f if line.endswith("\n")]
+        except FileNotFoundError:
+            return []
+
+    def wait_opened(self, count: int = 1, timeout: float = TIMEOUT) -> list[list[str]]:
+        return self.wait_until(lambda: len(self.opened()) >= count and self.opened(),
+                               f"{count} call(s) of xdg-open", timeout)
+
+    # --- the screen -----------------------------------------------------------------------
+
+    def screenshot(self, name: str = "screen") -> str:
+        """Saves the whole screen into the test's artifacts folder; returns the file's path."""
+        os.makedirs(self.artifacts, exist_ok=True)
+        path = os.path.join(self.artifacts, name + ".png")
+        x11.screenshot(self.display, path)
+        return path
+
+    def request_close(self, window: int) -> None:
+        """Asks the window to close, as a window manager's close button does."""
+        x11.request_close(self.display, window)
+
+    # --- the end of a test ----------------------------------------------------------------
+
+    def tearDown(self):
+        if self._failed():
+            self._save_artifacts()
+        self._end_processes()
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def _failed(self) -> bool:
+        result = getattr(self._outcome, "result", None)
+        problems = getattr(result, "failures", []) + getattr(result, "errors", [])
+        return any(test is self or getattr(test, "test_case", None) is self
+                   for test, _ in problems)
+
+    def _save_artifacts(self):
+        try:
+            self.screenshot("failure")
+            for program in self.programs:
+                stem = os.path.basename(program.stdout_path)[:-len(".stdout")]
+                for source in (program.stdout_path, program.stderr_path):
+                    shutil.copy(source, self.artifacts)
+                with open(os.path.join(self.artifacts, stem + ".status"), "w") as f:
+                    f.write(f"{program.argv}\nexit status: {program.proc.poll()}\n")
+            with open(os.path.join(self.artifacts, "requests.log"), "w") as f:
+                for request in list(self.server.requests):
+                    f.write(f"{request.time:.3f} {request.method} {request.url}\n")
+            with open(os.path.join(self.artifacts, "reports.json"), "w") as f:
+                json.dump([r.__dict__ for r in self.server.reports], f, indent=1, default=str)
+            if os.path.exists(self.xdg_open_log):
+                shutil.copy(self.xdg_open_log, self.artifacts)
+            with open(os.path.join(self.artifacts, "processes.txt"), "w") as f:
+                for row in sandbox.processes():
+                    f.write(" ".join(map(str, row)) + "\n")
+        except Exception as e:  # the test's own failure is what matters
+            print(f"e2e: could not save all artifacts: {e}", file=sys.stderr)
+
+    def _end_processes(self):
+        for proc in [p.proc for p in self.programs] + self.helpers:
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+        # Whatever else the test left (the program's helper processes, detached children):
+        # in this PID namespace it can only be ours.
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            stray = [p for p in sandbox.processes() if p[0] not in RUN.infrastructure]
+            if not stray:
+                break
+            for pid, _, state, _ in stray:
+                if state != "Z":
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+            sandbox.reap_orphans(keep=RUN.infrastructure)
+            if time.monotonic() > deadline:
+                print(f"e2e: processes left over: {stray}", file=sys.stderr)
+                break
+            time.sleep(0.05)
+
+    def stray_processes(self) -> list[tuple]:
+        """Processes of the run other than the stand-ins, the display and tracked helpers:
+        (pid, parent pid, state, name)."""
+        mine = RUN.infrastructure | {p.pid for p in self.helpers}
+        sandbox.reap_orphans(keep=mine | {p.pid for p in self.programs})
+        return [p for p in sandbox.processes() if p[0] not in mine]
+
+
+def main():
+    """Runs the tests of the calling file inside the test namespaces."""
+    if not sandbox.inside():
+        sandbox.reexec_inside()
+    try:
+        RUN.start()
+        program = unittest.main(module="__main__", argv=[sys.argv[0], *_UNITTEST_ARGS],
+                                exit=False)
+        ok = program.result.wasSuccessful()
+    finally:
+        RUN.stop()
+    sys.exit(0 if ok else 1)

@@ -1,0 +1,106 @@
+"""The private world an end-to-end test runs in.
+
+The test process re-executes itself inside new network, mount and PID namespaces:
+- network: only loopback exists, so the stand-in servers can take ports 80, 443 and 8443 and
+  no test traffic leaves the machine;
+- mount: a hosts file of our own maps the test host names to 127.0.0.1, and /tmp is a private
+  tmpfs, so lock files and sockets of one test run never meet those of another;
+- PID: the test process is PID 1 there; when it dies, the kernel kills every process of the
+  run, so nothing is ever left behind.
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+
+_INSIDE = "QUILLMARCH_E2E_SANDBOX"
+
+
+def inside() -> bool:
+    return os.environ.get(_INSIDE) == "1" and os.getpid() == 1
+
+
+def reexec_inside() -> None:
+    """Replaces this process with the same command run inside fresh namespaces."""
+    command = ["unshare", "--net", "--mount", "--pid", "--fork", "--kill-child", "--mount-proc"]
+    if os.geteuid() != 0:
+        command.append("--map-root-user")
+    env = dict(os.environ, **{_INSIDE: "1"})
+    sys.stdout.flush()
+    sys.stderr.flush()
+    os.execvpe(command[0], command + ["--", sys.executable, *sys.argv], env)
+
+
+def _run(*argv: str) -> None:
+    subprocess.run(argv, check=True, stdin=subprocess.DEVNULL)
+
+
+def _under(path: str, folder: str) -> bool:
+    path = os.path.realpath(path)
+    return path == folder or path.startswith(folder + "/")
+
+
+class Sandbox:
+    """Network, hosts file and /tmp of the namespaces; call set_up() once, as PID 1."""
+
+    def __init__(self, host_names, keep_tmp_for=()):
+        self._host_names = list(host_names)
+        self._keep_tmp_for = list(keep_tmp_for)
+        self.hosts_path = None
+
+    def set_up(self) -> None:
+        _run("ip", "link", "set", "lo", "up")
+        # Without a second loopback address glibc's address-configuration check makes IPv4
+        # look-ups of names from the hosts file fail inside WebKit.
+        _run("ip", "addr", "add", "127.0.0.2/8", "dev", "lo")
+        if not any(_under(p, "/tmp") for p in self._keep_tmp_for):
+            _run("mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp")
+        folder = tempfile.mkdtemp(prefix="e2e-net-")
+        self.hosts_path = os.path.join(folder, "hosts")
+        self._write_hosts()
+        _run("mount", "--bind", self.hosts_path, "/etc/hosts")
+        # As PID 1 a signal without a handler is ignored: make SIGTERM end the run cleanly.
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+
+    def add_host(self, name: str) -> None:
+        """Maps one more host name to 127.0.0.1 (the file is rewritten in place)."""
+        if name not in self._host_names:
+            self._host_names.append(name)
+            self._write_hosts()
+
+    def _write_hosts(self) -> None:
+        lines = ["127.0.0.1 localhost", "::1 localhost ip6-localhost"]
+        lines += [f"127.0.0.1 {name}" for name in self._host_names]
+        # Rewrite the same inode: the bind mount shows this file, not its name.
+        with open(self.hosts_path, "w", encoding="ascii") as f:
+            f.write("\n".join(lines) + "\n")
+
+
+def processes():
+    """(pid, parent pid, state, command name) of every process of the run but this one."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) == os.getpid():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        # The command name is in parentheses and may itself hold spaces or parentheses.
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        fields = stat[stat.rindex(")") + 2:].split()
+        found.append((int(entry), int(fields[1]), fields[0], name))
+    return found
+
+
+def reap_orphans(keep=()) -> None:
+    """Collects exited processes handed to PID 1, other than the ones listed in keep."""
+    for pid, ppid, state, _ in processes():
+        if state == "Z" and ppid == os.getpid() and pid not in keep:
+            try:
+                os.waitpid(pid, os.WNOHANG)
+            except ChildProcessError:
+                pass

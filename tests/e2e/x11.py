@@ -1,0 +1,225 @@
+"""The X display of a test run: an Xvfb server and what tests ask of its windows.
+
+Window searches and screenshots use xdotool, xwininfo and ImageMagick's import. What those
+tools cannot do the way a desktop does it (asking a window to close with WM_DELETE_WINDOW,
+reading the stacking order and the input focus) goes straight to libX11 through ctypes.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import select
+import subprocess
+import time
+
+SCREEN_WIDTH, SCREEN_HEIGHT = 1920, 1080
+
+
+class Xvfb:
+    def __init__(self, log_path: str):
+        self._log_path = log_path
+        self.proc = None
+        self.display = None
+
+    def start(self, timeout: float) -> str:
+        read_end, write_end = os.pipe()
+        with open(self._log_path, "ab") as log:
+            self.proc = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
+                 "-screen", "0", f"{SCREEN_WIDTH}x{SCREEN_HEIGHT}x24"],
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        os.close(write_end)
+        # Xvfb writes the display number once it accepts connections.
+        text = b""
+        deadline = time.monotonic() + timeout
+        try:
+            while not text.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                    raise RuntimeError("Xvfb did not start in time")
+                chunk = os.read(read_end, 64)
+                if not chunk:
+                    raise RuntimeError("Xvfb ended before it took a display")
+                text += chunk
+        finally:
+            os.close(read_end)
+        self.display = ":" + text.decode().strip()
+        return self.display
+
+    def stop(self) -> None:
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def _env(display: str) -> dict:
+    return dict(os.environ, DISPLAY=display)
+
+
+def _tool(display: str, *argv: str) -> subprocess.CompletedProcess:
+    return subprocess.run(argv, env=_env(display), stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, timeout=60)
+
+
+def search(display: str, *, pid: int | None = None, name: str | None = None,
+           visible: bool = True) -> list[int]:
+    """Windows with the given _NET_WM_PID and/or a title matching the regular expression."""
+    argv = ["xdotool", "search", "--all"]
+    if visible:
+        argv.append("--onlyvisible")
+    if pid is not None:
+        argv += ["--pid", str(pid)]
+    if name is not None:
+        argv += ["--name", name]
+    elif pid is None:
+        argv += ["--name", ""]
+    result = _tool(display, *argv)
+    return [int(line) for line in result.stdout.split()]
+
+
+def window_name(display: str, window: int) -> str:
+    return _tool(display, "xdotool", "getwindowname", str(window)).stdout.rstrip("\n")
+
+
+def geometry(display: str, window: int) -> dict:
+    """x, y (of the window's outer corner on the screen), width and height."""
+    out = _tool(display, "xwininfo", "-id", str(window)).stdout
+    fields = {}
+    for line in out.splitlines():
+        key, _, value = line.strip().partition(":")
+        fields[key] = value.strip()
+    return {"x": int(fields["Absolute upper-left X"]), "y": int(fields["Absolute upper-left Y"]),
+            "width": int(fields["Width"]), "height": int(fields["Height"]),
+            "map_state": fields.get("Map State", "")}
+
+
+def screenshot(display: str, path: str) -> bool:
+    result = _tool(display, "import", "-window", "root", path)
+    return result.returncode == 0
+
+
+# --- libX11 --------------------------------------------------------------------------------
+
+_Window = ctypes.c_ulong
+_Atom = ctypes.c_ulong
+
+
+class _XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", _Window), ("message_type", _Atom),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_CLIENT_MESSAGE = 33
+
+
+def _load_xlib():
+    lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+    lib.XOpenDisplay.restype = ctypes.c_void_p
+    lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    lib.XDefaultRootWindow.restype = _Window
+    lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    lib.XInternAtom.restype = _Atom
+    lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    lib.XSendEvent.argtypes = [ctypes.c_void_p, _Window, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_XEvent)]
+    lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    lib.XQueryTree.argtypes = [ctypes.c_void_p, _Window, ctypes.POINTER(_Window),
+                               ctypes.POINTER(_Window), ctypes.POINTER(ctypes.POINTER(_Window)),
+                               ctypes.POINTER(ctypes.c_uint)]
+    lib.XFree.argtypes = [ctypes.c_void_p]
+    lib.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Window),
+                                   ctypes.POINTER(ctypes.c_int)]
+    lib.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
+    lib.XSetErrorHandler.restype = ctypes.c_void_p
+    return lib
+
+
+_xlib = None
+# Xlib's default error handler ends the process: a window that vanished must only fail a call.
+_ignore_errors = _ERROR_HANDLER(lambda display, event: 0)
+
+
+class _Connection:
+    def __init__(self, display: str):
+        global _xlib
+        if _xlib is None:
+            _xlib = _load_xlib()
+            _xlib.XSetErrorHandler(_ignore_errors)
+        self.dpy = _xlib.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError(f"cannot open display {display}")
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        _xlib.XCloseDisplay(self.dpy)
+
+    def query_tree(self, window: int):
+        root, parent = _Window(), _Window()
+        children = ctypes.POINTER(_Window)()
+        count = ctypes.c_uint()
+        if not _xlib.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent),
+                                ctypes.byref(children), ctypes.byref(count)):
+            return None, []
+        listed = [children[i] for i in range(count.value)]
+        if children:
+            _xlib.XFree(children)
+        return parent.value, listed
+
+
+def request_close(display: str, window: int) -> None:
+    """Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW)."""
+    with _Connection(display) as x:
+        event = _XEvent()
+        event.xclient.type = _CLIENT_MESSAGE
+        event.xclient.window = window
+        event.xclient.message_type = _xlib.XInternAtom(x.dpy, b"WM_PROTOCOLS", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = _xlib.XInternAtom(x.dpy, b"WM_DELETE_WINDOW", 0)
+        event.xclient.data[1] = 0  # CurrentTime
+        _xlib.XSendEvent(x.dpy, window, 0, 0, ctypes.byref(event))
+        _xlib.XSync(x.dpy, 0)
+
+
+def stacking_order(display: str) -> list[int]:
+    """The children of the root window, bottom first (without a window manager these are the
+    programs' top-level windows themselves)."""
+    with _Connection(display) as x:
+        return x.query_tree(_xlib.XDefaultRootWindow(x.dpy))[1]
+
+
+def top_level_of(display: str, window: int) -> int | None:
+    """The child of the root window that holds the window (the window itself if it is one)."""
+    with _Connection(display) as x:
+        root = _xlib.XDefaultRootWindow(x.dpy)
+        while window and window != root:
+            parent, _ = x.query_tree(window)
+            if parent is None:
+                return None
+            if parent == root:
+                return window
+            window = parent
+    return None
+
+
+def focused_top_level(display: str) -> int | None:
+    """The top-level window that holds the keyboard focus, if any."""
+    with _Connection(display) as x:
+        focus, revert = _Window(), ctypes.c_int()
+        _xlib.XGetInputFocus(x.dpy, ctypes.byref(focus), ctypes.byref(revert))
+        window = focus.value
+    if window in (0, 1):  # None, PointerRoot
+        return None
+    return top_level_of(display, window)
