@@ -9,6 +9,7 @@ packages=(
   libssl-dev openssl
   # run time
   libgl1-mesa-dri xdg-utils
+  fonts-noto-color-emoji  # the boot page's logo is an emoji
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick iproute2 util-linux
   python3 nodejs desktop-file-utils appstream
