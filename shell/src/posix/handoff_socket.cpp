@@ -1,0 +1,137 @@
+#include "posix/handoff_socket.hpp"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "shell/system_error.hpp"
+
+namespace shell::single_instance {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Result<sockaddr_un> socket_address(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return fail(path + ": " + system_error_text(ENAMETOOLONG));
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return address;
+}
+
+UniqueFd stream_socket() {
+  return UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+}
+
+int milliseconds_left(Clock::time_point deadline) {
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for `events` on `fd` until the deadline; false when the deadline passed first.
+bool wait_for(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    int n = ::poll(&p, 1, milliseconds_left(deadline));
+    if (n > 0) return true;
+    if (n == 0) return false;
+    if (errno != EINTR) return true;  // let the following call report the error
+  }
+}
+
+bool is_own_user(int connection) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+         peer.uid == ::geteuid();
+}
+
+HandoffOutcome send_and_wait(int fd, std::string_view frame, Clock::time_point deadline) {
+  std::size_t sent = 0;
+  while (sent < frame.size()) {
+    ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+      if (!wait_for(fd, POLLOUT, deadline)) return HandoffOutcome::TimedOut;
+    } else {
+      return HandoffOutcome::Failed;
+    }
+  }
+  // The receiver closes the connection once it has handled the message.
+  for (;;) {
+    char discard[64];
+    ssize_t n = ::recv(fd, discard, sizeof discard, 0);
+    if (n == 0) return HandoffOutcome::Delivered;
+    if (n > 0 || errno == EINTR) continue;
+    if (errno != EAGAIN) return HandoffOutcome::Delivered;  // reset by a receiver that is gone
+    if (!wait_for(fd, POLLIN, deadline)) return HandoffOutcome::TimedOut;
+  }
+}
+
+}  // namespace
+
+Result<UniqueFd> listen_for_handoffs(const RuntimeFolder& folder, const std::string& name) {
+  const std::string path = folder.path + "/" + name;
+  auto address = socket_address(path);
+  if (!address) return std::move(address).take_error();
+  UniqueFd fd = stream_socket();
+  if (!fd) return fail(system_error_text(errno));
+  // A socket file of a crashed instance refuses connections and blocks bind: remove it.
+  if (::unlinkat(folder.fd.get(), name.c_str(), 0) != 0 && errno != ENOENT)
+    return fail(path + ": " + system_error_text(errno));
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+      ::listen(fd.get(), SOMAXCONN) != 0)
+    return fail(path + ": " + system_error_text(errno));
+  return fd;
+}
+
+Result<void> accept_pending(int listener, const std::function<void(UniqueFd)>& on_connection) {
+  for (;;) {
+    UniqueFd connection(::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+    if (!connection) {
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return success();
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      return fail(system_error_text(errno));
+    }
+    if (is_own_user(connection.get())) on_connection(std::move(connection));
+  }
+}
+
+IncomingHandoff::Progress IncomingHandoff::read_available() {
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::recv(fd_.get(), buffer, sizeof buffer, 0);
+    if (n > 0) {
+      frame_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      if (frame_.state() == FrameReader::State::Complete) return Progress::Received;
+      if (frame_.state() == FrameReader::State::TooLarge) return Progress::Ended;
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return Progress::NeedMore;
+    return Progress::Ended;
+  }
+}
+
+HandoffOutcome hand_off(const std::string& path, std::string_view frame,
+                        const HandoffTiming& timing) {
+  auto address = socket_address(path);
+  if (!address) return HandoffOutcome::Failed;
+  for (int attempt = 1; attempt <= timing.attempts; ++attempt) {
+    UniqueFd fd = stream_socket();
+    if (!fd) return HandoffOutcome::Failed;
+    // A missing socket, a stale one and one whose queue is full all count as not found yet.
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0)
+      return send_and_wait(fd.get(), frame, Clock::now() + timing.send_timeout);
+    if (attempt < timing.attempts) std::this_thread::sleep_for(timing.interval);
+  }
+  return HandoffOutcome::NotFound;
+}
+
+}  // namespace shell::single_instance

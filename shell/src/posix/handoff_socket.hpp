@@ -1,0 +1,65 @@
+#pragma once
+// The hand-off socket: a Unix stream socket in the private runtime folder on which the first
+// instance takes one message per connection from later launches of the same user.
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/handoff_message.hpp"
+#include "posix/runtime_folder.hpp"
+#include "posix/unique_fd.hpp"
+#include "shell/result.hpp"
+
+namespace shell::single_instance {
+
+// Replaces whatever is at the socket's name and listens there, close-on-exec and
+// non-blocking. Only the holder of the instance lock may call this: it alone knows that a
+// socket file left there is stale.
+Result<UniqueFd> listen_for_handoffs(const RuntimeFolder& folder, const std::string& name);
+
+// Accepts every connection waiting on `listener`. Connections from another user are closed
+// at once; the rest go to `on_connection`, non-blocking and close-on-exec. Fails with the
+// system error text when accepting fails for a reason other than "nothing left".
+Result<void> accept_pending(int listener, const std::function<void(UniqueFd)>& on_connection);
+
+// One incoming connection, read without blocking as its bytes arrive.
+class IncomingHandoff {
+ public:
+  enum class Progress { NeedMore, Received, Ended };
+
+  explicit IncomingHandoff(UniqueFd connection) : fd_(std::move(connection)) {}
+  int fd() const { return fd_.get(); }
+
+  // Reads what is there. Received: the frame is complete (see `frame()`). Ended: the peer
+  // closed early, sent too much or the read failed; the message is dropped.
+  Progress read_available();
+  const FrameReader& frame() const { return frame_; }
+  // Closing the connection tells the sender that the message has been handled.
+  UniqueFd take_connection() { return std::move(fd_); }
+
+ private:
+  UniqueFd fd_;
+  FrameReader frame_;
+};
+
+struct HandoffTiming {
+  int attempts = 40;
+  std::chrono::milliseconds interval{25};
+  std::chrono::milliseconds send_timeout{10000};
+};
+
+enum class HandoffOutcome {
+  Delivered,  // sent, and the first instance closed the connection
+  NotFound,   // no socket took the connection in any attempt
+  TimedOut,   // not sent or not answered in time
+  Failed,     // the connection broke, or the socket cannot be addressed
+};
+
+// Connects to the socket at `path`, trying `attempts` times `interval` apart, then sends
+// `frame` and waits until the receiver closes the connection, all within `send_timeout`.
+HandoffOutcome hand_off(const std::string& path, std::string_view frame,
+                        const HandoffTiming& timing = {});
+
+}  // namespace shell::single_instance

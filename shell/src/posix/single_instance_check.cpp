@@ -1,0 +1,88 @@
+#include "posix/single_instance_check.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "posix/instance_lock.hpp"
+
+namespace shell::single_instance {
+namespace {
+
+bool is_plain_name(const std::string& identifier) {
+  return !identifier.empty() && identifier != "." && identifier != ".." &&
+         identifier.find('/') == std::string::npos && identifier.find('\0') == std::string::npos;
+}
+
+std::string working_folder() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    if (::getcwd(buffer.data(), buffer.size()) != nullptr) return buffer.data();
+    if (errno != ERANGE || buffer.size() >= (1u << 20)) return {};
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+// The kernel keeps the arguments as they were passed, each ended by a NUL byte.
+std::vector<std::string> process_arguments() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> args;
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find('\0', start);
+    if (end == std::string::npos) end = all.size();
+    args.push_back(all.substr(start, end - start));
+    start = end + 1;
+  }
+  return args;
+}
+
+}  // namespace
+
+std::string lock_name(const std::string& identifier) { return identifier + "-sim"; }
+std::string socket_name(const std::string& identifier) { return identifier + "-siw"; }
+
+CheckResult check_single_instance(const std::string& identifier, const Handoff& launch,
+                                  const RuntimeFolderSources& sources,
+                                  const HandoffTiming& timing) {
+  CheckResult result;
+  if (!is_plain_name(identifier)) {
+    result.problem = "the application identifier \"" + identifier + "\" cannot name a file";
+    return result;
+  }
+  auto folder = private_runtime_folder(identifier, sources);
+  if (!folder) {
+    result.problem = folder.error();
+    return result;
+  }
+  InstanceLock lock = take_instance_lock(*folder, lock_name(identifier));
+  switch (lock.outcome) {
+    case InstanceLock::Outcome::HeldElsewhere:
+      result.second_launch = true;
+      result.handoff = hand_off(folder->path + "/" + socket_name(identifier),
+                                frame_message(kHandoffId, build_payload(launch)), timing);
+      return result;
+    case InstanceLock::Outcome::Failed:
+      // Without the lock we cannot know whether a socket there is stale: leave it alone.
+      result.problem = lock.error;
+      return result;
+    case InstanceLock::Outcome::Acquired:
+      break;
+  }
+  result.lock = std::move(lock.fd);
+  auto listener = listen_for_handoffs(*folder, socket_name(identifier));
+  if (listener) {
+    result.listener = std::move(*listener);
+  } else {
+    result.problem = listener.error();
+  }
+  return result;
+}
+
+Handoff current_launch() { return Handoff{process_arguments(), working_folder()}; }
+
+}  // namespace shell::single_instance

@@ -1,0 +1,39 @@
+#pragma once
+// The single-instance check of one launch: take the per-user lock and become the first
+// instance, or hand this launch's working folder and arguments to the one that holds it.
+
+#include <string>
+
+#include "core/handoff_message.hpp"
+#include "posix/handoff_socket.hpp"
+#include "posix/runtime_folder.hpp"
+#include "posix/unique_fd.hpp"
+
+namespace shell::single_instance {
+
+struct CheckResult {
+  bool second_launch = false;
+  HandoffOutcome handoff = HandoffOutcome::NotFound;  // second launch: how the hand-off went
+
+  // First instance. Both stay open for the life of the process; either may be missing when
+  // the system refused it (then this instance runs on alone, without the lock or without
+  // hand-offs), and `problem` says why.
+  UniqueFd lock;
+  UniqueFd listener;
+  std::string problem;
+};
+
+// Names of the lock and the socket in the runtime folder.
+std::string lock_name(const std::string& identifier);
+std::string socket_name(const std::string& identifier);
+
+// A lock that is held elsewhere makes this a second launch, which hands `launch` over and
+// returns. Anything else that goes wrong makes this a first instance.
+CheckResult check_single_instance(const std::string& identifier, const Handoff& launch,
+                                  const RuntimeFolderSources& sources,
+                                  const HandoffTiming& timing = {});
+
+// This process's working folder (empty when it cannot be determined) and its arguments.
+Handoff current_launch();
+
+}  // namespace shell::single_instance
