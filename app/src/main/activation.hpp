@@ -1,0 +1,17 @@
+#pragma once
+// What the running program does when a later launch hands over to it.
+
+#include <string>
+#include <vector>
+
+#include "shell/app.hpp"
+
+namespace quillmarch {
+
+// Restores, shows and raises the main window, each step whatever became of the one before;
+// does nothing while there is no main window. The launch's arguments and working folder are
+// not used. Never fails.
+void activate_main_window(shell::App& app, const std::vector<std::string>& args,
+                          const std::string& cwd);
+
+}  // namespace quillmarch
