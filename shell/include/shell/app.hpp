@@ -83,7 +83,9 @@ class AppBuilder {
   template <class T>
   Result<void> manage(std::shared_ptr<T> value) { return state_.manage(std::move(value)); }
   void plugin(std::unique_ptr<Plugin> plugin);
+  // The one set-up step; a later call replaces an earlier one.
   void setup(SetupStep step);
+  // A second command of the same name is refused.
   Result<void> command(CommandDef def);
 
   // Creates the event loop, registers the built-in command groups, then initialises the

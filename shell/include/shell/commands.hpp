@@ -27,7 +27,9 @@ struct ArgDecl {
   ArgType type;
 };
 
-// Arguments after decoding: every declared key is present with its declared type.
+// Arguments after decoding: every declared key is present with its declared type. Asking
+// for a key that was not declared, or with another type, is a fault of the handler and
+// throws std::logic_error.
 class CommandArgs {
  public:
   using Value = std::variant<std::string, bool, std::vector<std::uint8_t>>;
@@ -43,9 +45,12 @@ class CommandArgs {
 };
 
 // Decodes the JSON text of a call's arguments against the declarations. Refuses text that is
-// not a JSON object, a missing key, a wrong JSON type, and a byte outside 0..255 or with a
-// fraction, each with a clear text naming the command and the key. Unknown keys are ignored.
-// Byte arrays are read straight from the text, without building a JSON tree for them.
+// not a JSON object, a missing key, a wrong JSON type, and a byte outside 0..255 or written
+// with a sign, a fraction or an exponent, each with a text of the form
+// "invalid args for command {command}: ..." that names the key. Unknown keys are ignored (but
+// must be valid JSON). Text nested more than kMaxArgsDepth levels deep is refused before any
+// tree is built. Byte arrays are read straight from the text, without a JSON tree.
+inline constexpr int kMaxArgsDepth = 128;
 Result<CommandArgs> decode_args(std::string_view command, const std::vector<ArgDecl>& decls,
                                 std::string_view json);
 

@@ -28,4 +28,11 @@ struct Context {
   std::vector<TrustedCertificate> trusted_certificates;
 };
 
+// Reads the manifest, checks that each outside start address and each grant address reads as
+// a web address, and builds the grants. Fails with a text that begins "failed to construct
+// the application context: " and says what is wrong.
+Result<Context> make_context(std::string_view manifest_json, const LocalContent* content,
+                             std::vector<std::uint8_t> icon_png,
+                             std::vector<TrustedCertificate> certs);
+
 }  // namespace shell

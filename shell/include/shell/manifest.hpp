@@ -15,7 +15,7 @@ namespace shell {
 
 struct AppIdentity {
   std::string product_name;
-  std::string version;
+  std::string version;  // a semantic version "major.minor.patch"
   int version_major = 0, version_minor = 0, version_patch = 0;
   std::string identifier;
   std::string package_name;
@@ -26,8 +26,16 @@ struct AppIdentity {
 struct Size {
   int width = 0;
   int height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
 };
 
+struct Position {
+  int x = 0;
+  int y = 0;
+  friend bool operator==(const Position&, const Position&) = default;
+};
+
+// Everything the shell needs to open one window. Sizes and positions are logical pixels.
 struct WindowDecl {
   std::string label;
   std::string url;            // as written in the manifest
@@ -37,6 +45,7 @@ struct WindowDecl {
   Size inner_size;
   std::optional<Size> min_inner_size;
   std::optional<Size> max_inner_size;
+  std::optional<Position> position;
   bool center = true;
   bool drag_drop_handler = false;  // false: drops reach the page as in a browser
   bool resizable = true;
@@ -44,10 +53,23 @@ struct WindowDecl {
   bool minimizable = true;
   bool closable = true;
   bool decorations = true;
+  bool shadow = true;
   bool visible = true;
   bool focus = true;
   bool fullscreen = false;
   bool maximized = false;
+  bool transparent = false;
+  bool always_on_top = false;
+  bool always_on_bottom = false;
+  bool skip_taskbar = false;
+  std::optional<std::string> user_agent;
+  std::optional<std::string> proxy_url;
+  std::optional<std::string> additional_browser_args;
+  std::optional<std::string> data_directory;
+  std::optional<std::string> parent;            // label of the parent window
+  std::optional<std::string> background_color;  // CSS colour text
+  std::optional<std::string> theme;             // "light" or "dark"
+  bool javascript_enabled = true;
 };
 
 struct SecuritySettings {
@@ -61,7 +83,7 @@ struct SecuritySettings {
 
 struct PermissionDef {
   std::string identifier;
-  std::string description;
+  std::optional<std::string> description;
   std::vector<std::string> allow;  // command names
   std::vector<std::string> deny;
 };
@@ -82,9 +104,15 @@ struct Manifest {
   std::vector<PermissionDef> permissions;
   std::vector<GrantDef> grants;
   std::vector<std::string> icon_files;
+
+  // nullptr when no window has that label.
+  const WindowDecl* window(std::string_view label) const;
 };
 
-// Reads the manifest text. Fails with a text naming what is missing or malformed.
+// Reads the manifest text. Every key is required unless noted in manifest.cpp; a key the
+// reader does not know is refused, so that a misspelt setting never passes unnoticed. Fails
+// with a text naming the key that is missing or malformed, as a path like
+// "windows[0].innerSize.width".
 Result<Manifest> parse_manifest(std::string_view json);
 
 }  // namespace shell

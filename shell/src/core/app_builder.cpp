@@ -1,0 +1,37 @@
+// The portable half of the builders: collecting the pieces. Building the application and its
+// windows is the platform backend's work.
+
+#include "shell/app.hpp"
+
+namespace shell {
+
+AppBuilder::AppBuilder() = default;
+AppBuilder::~AppBuilder() = default;
+AppBuilder::AppBuilder(AppBuilder&&) noexcept = default;
+
+void AppBuilder::plugin(std::unique_ptr<Plugin> plugin) {
+  if (plugin) plugins_.push_back(std::move(plugin));
+}
+
+void AppBuilder::setup(SetupStep step) { setup_ = std::move(step); }
+
+Result<void> AppBuilder::command(CommandDef def) { return commands_.add(std::move(def)); }
+
+WindowBuilder::WindowBuilder(App& app, WindowDecl decl) : app_(app), decl_(std::move(decl)) {}
+
+WindowBuilder& WindowBuilder::page_script(std::string text, bool main_frame_only) {
+  scripts_.emplace_back(std::move(text), main_frame_only);
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::on_navigation(NavigationHook hook) {
+  navigation_ = std::move(hook);
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::on_new_window(NewWindowHook hook) {
+  new_window_ = std::move(hook);
+  return *this;
+}
+
+}  // namespace shell
