@@ -1,5 +1,7 @@
 #include "main/device_identity.hpp"
 
+#include <exception>
+
 #include "main/json_literal.hpp"
 #include "main/settings_reader.hpp"
 #include "shell/url.hpp"
@@ -7,14 +9,19 @@
 namespace quillmarch {
 
 std::optional<std::string> load_device_identity() {
-  // Every problem on the way ends silently in "no identity"; the file is never touched.
-  auto path = settings_file_path();
-  if (!path) return std::nullopt;
-  auto bytes = read_whole_file(*path);
-  if (!bytes) return std::nullopt;
-  auto value = device_id_member(*bytes);
-  if (!value || !is_valid_device_identity(*value)) return std::nullopt;
-  return value;
+  // Every problem on the way, running out of memory included, ends silently in "no
+  // identity"; the file is never touched.
+  try {
+    auto path = settings_file_path();
+    if (!path) return std::nullopt;
+    auto bytes = read_whole_file(*path);
+    if (!bytes) return std::nullopt;
+    auto value = device_id_member(*bytes);
+    if (!value || !is_valid_device_identity(*value)) return std::nullopt;
+    return value;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 shell::Result<std::optional<std::string>> device_seeding_script(const shell::WindowDecl& main_window) {
