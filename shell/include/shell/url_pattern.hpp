@@ -2,8 +2,10 @@
 // Address patterns for grants: the URL Pattern standard's constructor-string form, with the
 // literal components and the "*" wildcard.
 
+#include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/result.hpp"
 #include "shell/url.hpp"
@@ -21,7 +23,8 @@ class UrlPattern {
   bool matches(const Url& url) const;
   bool matches(std::string_view address) const;  // false when the address does not parse
 
-  // The eight components as "*" or the literal text, in the standard's order.
+  // The eight components as "*" or the literal text (canonical, with pattern syntax
+  // characters escaped), in the standard's order.
   struct Components {
     std::string protocol, username, password, hostname, port, pathname, search, hash;
   };
@@ -29,6 +32,9 @@ class UrlPattern {
 
  private:
   Components parts_;
+  // Per component, in the same order: the literal runs between wildcards. A single run is
+  // a literal component; "*" is two empty runs.
+  std::array<std::vector<std::string>, 8> runs_;
 };
 
 }  // namespace shell
