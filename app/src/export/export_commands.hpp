@@ -7,7 +7,7 @@
 
 namespace quillmarch::export_ {
 
-struct Exports;
+struct Exports;  // see export/exports.hpp
 
 // begin_report_export, write_report_piece, finish_report_export, open_report_export.
 std::vector<shell::CommandDef> commands();

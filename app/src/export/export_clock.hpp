@@ -1,0 +1,22 @@
+#pragma once
+// The precise system clock as a count of whole nanoseconds since 1970-01-01 00:00:00 UTC.
+
+#include <time.h>
+
+#include <string>
+
+#include "shell/result.hpp"
+
+namespace quillmarch::export_ {
+
+using Nanoseconds = unsigned __int128;
+
+// Reads CLOCK_REALTIME.
+shell::Result<Nanoseconds> nanoseconds_since_epoch();
+// Fails with "second time provided was later than self" for a time before 1970.
+shell::Result<Nanoseconds> nanoseconds_since_epoch(const timespec& now);
+
+// Decimal digits without sign, leading zeros or separators.
+std::string to_decimal(Nanoseconds value);
+
+}  // namespace quillmarch::export_

@@ -1,0 +1,154 @@
+#include "export/remove_tree.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "export/unique_fd.hpp"
+#include "shell/system_error.hpp"
+
+namespace quillmarch::export_ {
+
+namespace {
+
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+struct FolderId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FolderId&) const = default;
+};
+
+// One folder on the way down: its name in its parent, its identity, and the subfolders still
+// to be emptied and removed.
+struct Level {
+  std::string name;
+  FolderId id;
+  std::vector<std::string> subfolders;
+};
+
+shell::Error system_error(int error) { return shell::fail(shell::system_error_text(error)); }
+
+shell::Result<FolderId> identify(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return system_error(errno);
+  return FolderId{st.st_dev, st.st_ino};
+}
+
+// Removes every entry of the open folder that is not a folder (links included, as entries)
+// and gives the names of its subfolders.
+shell::Result<std::vector<std::string>> remove_entries_but_folders(int folder) {
+  int reading = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (reading < 0) return system_error(errno);
+  DIR* dir = fdopendir(reading);
+  if (dir == nullptr) {
+    int error = errno;
+    close(reading);
+    return system_error(error);
+  }
+  std::vector<std::string> subfolders;
+  int failure = 0;
+  for (;;) {
+    errno = 0;
+    dirent* entry = readdir(dir);
+    if (entry == nullptr) {
+      failure = errno;
+      break;
+    }
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
+    bool is_folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat st;
+      if (fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT) continue;
+        failure = errno;
+        break;
+      }
+      is_folder = S_ISDIR(st.st_mode);
+    }
+    if (is_folder) {
+      subfolders.emplace_back(name);
+    } else if (unlinkat(folder, name, 0) != 0) {
+      if (errno == ENOENT) continue;
+      if (errno == EISDIR) {  // replaced by a folder meanwhile
+        subfolders.emplace_back(name);
+        continue;
+      }
+      failure = errno;
+      break;
+    }
+  }
+  closedir(dir);
+  if (failure != 0) return system_error(failure);
+  return subfolders;
+}
+
+}  // namespace
+
+shell::Result<void> remove_tree(const std::string& path) {
+  UniqueFd current(open(path.c_str(), kOpenFolder));
+  if (!current.valid()) {
+    int error = errno;
+    if (error != ELOOP && error != ENOTDIR) return system_error(error);
+    if (unlink(path.c_str()) != 0) return system_error(errno);
+    return shell::success();
+  }
+
+  std::vector<Level> levels;
+  {
+    auto id = identify(current.get());
+    if (!id) return std::move(id).take_error();
+    auto subfolders = remove_entries_but_folders(current.get());
+    if (!subfolders) return std::move(subfolders).take_error();
+    levels.push_back(Level{path, *id, std::move(*subfolders)});
+  }
+
+  while (levels.size() > 1 || !levels.back().subfolders.empty()) {
+    Level& level = levels.back();
+    if (!level.subfolders.empty()) {
+      std::string name = std::move(level.subfolders.back());
+      level.subfolders.pop_back();
+      UniqueFd child(openat(current.get(), name.c_str(), kOpenFolder));
+      if (!child.valid()) {
+        int error = errno;
+        if (error == ENOENT) continue;
+        if (error != ELOOP && error != ENOTDIR) return system_error(error);
+        // Replaced by a link or a file since the folder was read: remove the entry itself.
+        if (unlinkat(current.get(), name.c_str(), 0) != 0 && errno != ENOENT) return system_error(errno);
+        continue;
+      }
+      auto id = identify(child.get());
+      if (!id) return std::move(id).take_error();
+      auto subfolders = remove_entries_but_folders(child.get());
+      if (!subfolders) return std::move(subfolders).take_error();
+      levels.push_back(Level{std::move(name), *id, std::move(*subfolders)});
+      current = std::move(child);
+      continue;
+    }
+
+    // This folder is empty: climb to its parent and remove it there. The parent reached through
+    // ".." must be the very folder we came down from; if the folder was moved elsewhere meanwhile,
+    // stop rather than work in a place outside the tree.
+    UniqueFd parent(openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid()) return system_error(errno);
+    auto parent_id = identify(parent.get());
+    if (!parent_id) return std::move(parent_id).take_error();
+    if (!(*parent_id == levels[levels.size() - 2].id)) return system_error(ENOENT);
+    current = std::move(parent);
+    if (unlinkat(current.get(), level.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+      return system_error(errno);
+    levels.pop_back();
+  }
+
+  current.reset();
+  if (rmdir(path.c_str()) != 0) return system_error(errno);
+  return shell::success();
+}
+
+}  // namespace quillmarch::export_

@@ -1,0 +1,28 @@
+#pragma once
+// The four report export commands, as operations on the registry.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "export/exports.hpp"
+#include "shell/result.hpp"
+
+namespace quillmarch::export_ {
+
+// Opens an export: true when a staging folder was created and recorded, false when the result
+// folder already exists as a plain directory (saved earlier; nothing is recorded).
+shell::Result<bool> begin_report_export(Exports& exports, std::string_view id, std::string_view title);
+
+// Writes the next piece of `file` into the pending export of `id`.
+shell::Result<void> write_report_piece(Exports& exports, std::string_view id, std::string_view file,
+                                       std::span<const std::uint8_t> bytes, bool first);
+
+// Commits (the staging folder takes the result folder's name) or cancels (the staging folder is
+// removed) the pending export of `id`; it is forgotten only when that succeeded.
+shell::Result<void> finish_report_export(Exports& exports, std::string_view id, bool cancel);
+
+// Shows a saved result folder in the file manager, started with `xdg-open` and not waited for.
+shell::Result<void> open_report_export(std::string_view id, std::string_view title);
+
+}  // namespace quillmarch::export_
