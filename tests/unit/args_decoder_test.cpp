@@ -30,7 +30,7 @@ std::vector<std::string> both_placements(const std::string& bytes) {
 TEST(DecodeArgs, ReadsEveryDeclaredTypeAndIgnoresUnknownKeys) {
   auto args = decode(
       " {\"extra\": {\"deep\": [1, {\"x\": null}]}, \"number\" : \"A\\u00e9\\n\\\"q\\\"\" ,"
-      "\"bytes\":[ 0 , 7,255\n,10 ], \"first\": false, \"more\": -1.5e3 } ");
+      "\"bytes\":[ 0 , 7,255\n,10 ], \"\\u0066irst\": false, \"more\": -1.5e3 } ");
   ASSERT_TRUE(args.ok()) << args.error();
   EXPECT_EQ(args->string("number"), "A\xc3\xa9\n\"q\"");
   EXPECT_EQ(args->bytes("bytes"), (std::vector<std::uint8_t>{0, 7, 255, 10}));
