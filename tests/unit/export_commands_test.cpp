@@ -6,8 +6,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
+#include <memory>
 #include <thread>
 
+#include "export/export_commands.hpp"
 #include "export/report_export.hpp"
 #include "export/write_piece.hpp"
 #include "export_fixture.hpp"
@@ -22,7 +25,7 @@ constexpr const char* kTitle = "Квартальный отчёт";
 constexpr const char* kNotStarted = "Сохранение результата ещё не началось";
 constexpr const char* kTaken = "Место для результата уже занято";
 
-class Commands : public ExportFolders {
+class ExportCommands : public ExportFolders {
  protected:
   void SetUp() override {
     ExportFolders::SetUp();
@@ -55,7 +58,7 @@ void expect_error(const R& r, const std::string& message) {
 
 }  // namespace
 
-TEST_F(Commands, AReportTravelsFromBeginToTheResultFolder) {
+TEST_F(ExportCommands, AReportTravelsFromBeginToTheResultFolder) {
   auto opened = begin_report_export(exports, kId, kTitle);
   ASSERT_TRUE(opened.ok()) << opened.error();
   EXPECT_TRUE(*opened);
@@ -91,7 +94,7 @@ TEST_F(Commands, AReportTravelsFromBeginToTheResultFolder) {
   EXPECT_EQ(tree(result).size(), 4u);
 }
 
-TEST_F(Commands, OneExportPerReportNumber) {
+TEST_F(ExportCommands, OneExportPerReportNumber) {
   ASSERT_TRUE(begin_report_export(exports, kId, kTitle).ok());
   expect_error(begin_report_export(exports, kId, kTitle), "Сохранение результата уже идёт");
   // The registry keys on the number alone, whatever the title.
@@ -112,7 +115,7 @@ TEST_F(Commands, OneExportPerReportNumber) {
   EXPECT_EQ(read_file(base + "/Квартальный отчёт — 0123456789AB/a.txt"), "upper");
 }
 
-TEST_F(Commands, NothingPendingRefusesPiecesAndFinishes) {
+TEST_F(ExportCommands, NothingPendingRefusesPiecesAndFinishes) {
   expect_error(write("a.txt", "x", true), kNotStarted);
   expect_error(finish_report_export(exports, kId, false), kNotStarted);
   expect_error(finish_report_export(exports, kId, true), kNotStarted);
@@ -121,7 +124,7 @@ TEST_F(Commands, NothingPendingRefusesPiecesAndFinishes) {
   expect_error(finish_report_export(exports, "0123456789ac", true), kNotStarted);
 }
 
-TEST_F(Commands, CancelRemovesTheStagingFolderOnce) {
+TEST_F(ExportCommands, CancelRemovesTheStagingFolderOnce) {
   ASSERT_TRUE(begin_report_export(exports, kId, kTitle).ok());
   ASSERT_TRUE(write("img/one.png", "png", true).ok());
   ASSERT_TRUE(finish_report_export(exports, kId, true).ok());
@@ -136,7 +139,7 @@ TEST_F(Commands, CancelRemovesTheStagingFolderOnce) {
   EXPECT_TRUE(*reopened);
 }
 
-TEST_F(Commands, CommitOntoAnOccupiedResultPathKeepsTheExport) {
+TEST_F(ExportCommands, CommitOntoAnOccupiedResultPathKeepsTheExport) {
   ASSERT_TRUE(begin_report_export(exports, kId, kTitle).ok());
   ASSERT_TRUE(write("a.txt", "x", true).ok());
   ASSERT_EQ(mkdir(result.c_str(), 0755), 0);  // made by hand meanwhile
@@ -151,7 +154,7 @@ TEST_F(Commands, CommitOntoAnOccupiedResultPathKeepsTheExport) {
   EXPECT_TRUE(tree(result).empty());
 }
 
-TEST_F(Commands, BeginWithSomethingElseAtTheResultPath) {
+TEST_F(ExportCommands, BeginWithSomethingElseAtTheResultPath) {
   ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
   ASSERT_EQ(mkdir((outside + "/folder").c_str(), 0755), 0);
   struct Case {
@@ -179,7 +182,7 @@ TEST_F(Commands, BeginWithSomethingElseAtTheResultPath) {
   EXPECT_FALSE(exists_no_follow(outside + "/gone"));
 }
 
-TEST_F(Commands, PieceSizeIsCheckedBeforePathAndRegistry) {
+TEST_F(ExportCommands, PieceSizeIsCheckedBeforePathAndRegistry) {
   ASSERT_TRUE(begin_report_export(exports, kId, kTitle).ok());
   ASSERT_TRUE(write_report_piece(exports, kId, "full.bin", pattern(MAX_PIECE_BYTES), true).ok());
   ASSERT_TRUE(write_report_piece(exports, kId, "full.bin", pattern(MAX_PIECE_BYTES), false).ok());
@@ -202,7 +205,7 @@ TEST_F(Commands, PieceSizeIsCheckedBeforePathAndRegistry) {
                "Недопустимый путь к файлу результата");
 }
 
-TEST_F(Commands, FailedPiecesKeepTheExport) {
+TEST_F(ExportCommands, FailedPiecesKeepTheExport) {
   ASSERT_TRUE(begin_report_export(exports, kId, kTitle).ok());
   ASSERT_TRUE(write("a", "file", true).ok());
   expect_error(write("a/b.txt", "x", true), "Путь к файлу пересекает ссылку или другой файл");
@@ -213,7 +216,7 @@ TEST_F(Commands, FailedPiecesKeepTheExport) {
   EXPECT_EQ(read_file(result + "/a"), "file+");
 }
 
-TEST_F(Commands, BaseFolderLinkRefusesBeginAndOpen) {
+TEST_F(ExportCommands, BaseFolderLinkRefusesBeginAndOpen) {
   ASSERT_EQ(symlink(outside.c_str(), base.c_str()), 0);
   const std::string message = "Папка Quillmarch Studio на рабочем столе должна быть обычной папкой";
   expect_error(begin_report_export(exports, kId, kTitle), message);
@@ -222,7 +225,7 @@ TEST_F(Commands, BaseFolderLinkRefusesBeginAndOpen) {
   EXPECT_TRUE(tree(outside).empty());
 }
 
-TEST_F(Commands, BadReportNumberRefusesBeginAndOpen) {
+TEST_F(ExportCommands, BadReportNumberRefusesBeginAndOpen) {
   for (const auto& id : {"0123456789a", "0123-4567-89ab"}) {
     expect_error(begin_report_export(exports, id, kTitle), "Неверный номер отчёта");
     expect_error(open_report_export(id, kTitle), "Неверный номер отчёта");
@@ -230,7 +233,7 @@ TEST_F(Commands, BadReportNumberRefusesBeginAndOpen) {
   EXPECT_FALSE(exists_no_follow(base));
 }
 
-TEST_F(Commands, ARestartForgetsTheExportButKeepsItsStagingFolder) {
+TEST_F(ExportCommands, ARestartForgetsTheExportButKeepsItsStagingFolder) {
   ASSERT_TRUE(begin_report_export(exports, kId, kTitle).ok());
   ASSERT_TRUE(write("a.txt", "old", true).ok());
   const auto old_staging = staging_folders();
@@ -246,7 +249,7 @@ TEST_F(Commands, ARestartForgetsTheExportButKeepsItsStagingFolder) {
   EXPECT_EQ(read_file(base + "/" + old_staging[0] + "/a.txt"), "old");
 }
 
-TEST_F(Commands, PiecesFromSeveralThreadsStayWhole) {
+TEST_F(ExportCommands, PiecesFromSeveralThreadsStayWhole) {
   ASSERT_TRUE(begin_report_export(exports, kId, kTitle).ok());
   constexpr int kThreads = 4, kPieces = 40;
   std::vector<std::thread> writers;
@@ -268,10 +271,10 @@ TEST_F(Commands, PiecesFromSeveralThreadsStayWhole) {
   }
 }
 
-class OpenCommand : public Commands {
+class ExportOpenCommand : public ExportCommands {
  protected:
   void SetUp() override {
-    Commands::SetUp();
+    ExportCommands::SetUp();
     bin = root + "/bin";
     ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
     record = root + "/opened";
@@ -283,7 +286,7 @@ class OpenCommand : public Commands {
   }
   void TearDown() override {
     path_env_.reset();
-    Commands::TearDown();
+    ExportCommands::TearDown();
   }
 
   std::optional<std::string> wait_for_record() {
@@ -301,14 +304,14 @@ class OpenCommand : public Commands {
   std::optional<ScopedEnv> path_env_;
 };
 
-TEST_F(OpenCommand, BeforeAnyExportGivesTheNotFoundText) {
+TEST_F(ExportOpenCommand, BeforeAnyExportGivesTheNotFoundText) {
   expect_error(open_report_export(kId, kTitle), "No such file or directory (os error 2)");
   EXPECT_TRUE(exists_no_follow(base));  // the base folder is created all the same
   ASSERT_TRUE(begin_report_export(exports, kId, kTitle).ok());
   expect_error(open_report_export(kId, kTitle), "No such file or directory (os error 2)");
 }
 
-TEST_F(OpenCommand, SavedFolderGoesToTheFileManagerAsOneArgument) {
+TEST_F(ExportOpenCommand, SavedFolderGoesToTheFileManagerAsOneArgument) {
   ASSERT_TRUE(begin_report_export(exports, kId, kTitle).ok());
   ASSERT_TRUE(finish_report_export(exports, kId, false).ok());
   ASSERT_TRUE(open_report_export(kId, kTitle).ok());
@@ -318,9 +321,97 @@ TEST_F(OpenCommand, SavedFolderGoesToTheFileManagerAsOneArgument) {
   expect_error(open_report_export(kId, "Другой"), "No such file or directory (os error 2)");
 }
 
-TEST_F(OpenCommand, MissingFileManagerGivesTheSystemText) {
+TEST_F(ExportOpenCommand, MissingFileManagerGivesTheSystemText) {
   ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
   ASSERT_EQ(mkdir(result.c_str(), 0755), 0);  // saved in an earlier run
   ScopedEnv empty_path("PATH", root + "/nothing-here");
   expect_error(open_report_export(kId, kTitle), "No such file or directory (os error 2)");
+}
+
+// The commands as the shell's bridge sees them: declared arguments, decoded from the call's
+// JSON text, answered as JSON.
+class ExportCommandTable : public ExportCommands {
+ protected:
+  void SetUp() override {
+    ExportCommands::SetUp();
+    ASSERT_TRUE(state.manage(std::make_shared<Exports>()).ok());
+    for (auto& def : quillmarch::export_::commands()) defs.emplace(def.name, std::move(def));
+  }
+
+  shell::Result<nlohmann::json> call(const std::string& name, const std::string& json,
+                                     const shell::StateRegistry* registry = nullptr) {
+    const auto& def = defs.at(name);
+    auto args = shell::decode_args(name, def.args, json);
+    if (!args) return std::move(args).take_error();
+    return def.handler(shell::CommandCall{*args, registry ? *registry : state, "main"});
+  }
+
+  shell::StateRegistry state;
+  std::map<std::string, shell::CommandDef> defs;
+};
+
+TEST_F(ExportCommandTable, DeclaresTheFourCommandsWithTypedArguments) {
+  using shell::ArgType;
+  const std::map<std::string, std::vector<std::pair<std::string, ArgType>>> expected = {
+      {"begin_report_export", {{"id", ArgType::String}, {"title", ArgType::String}}},
+      {"write_report_piece",
+       {{"id", ArgType::String}, {"file", ArgType::String}, {"bytes", ArgType::Bytes}, {"first", ArgType::Boolean}}},
+      {"finish_report_export", {{"id", ArgType::String}, {"cancel", ArgType::Boolean}}},
+      {"open_report_export", {{"id", ArgType::String}, {"title", ArgType::String}}},
+  };
+  ASSERT_EQ(defs.size(), expected.size());
+  for (const auto& [name, args] : expected) {
+    ASSERT_TRUE(defs.count(name)) << name;
+    std::vector<std::pair<std::string, ArgType>> declared;
+    for (const auto& decl : defs.at(name).args) declared.emplace_back(decl.key, decl.type);
+    EXPECT_EQ(declared, args) << name;
+    EXPECT_TRUE(defs.at(name).handler) << name;
+  }
+}
+
+TEST_F(ExportCommandTable, AnswersAsJson) {
+  auto begun = call("begin_report_export", R"({"id":"0123456789ab","title":"Квартальный отчёт"})");
+  ASSERT_TRUE(begun.ok()) << begun.error();
+  EXPECT_EQ(*begun, nlohmann::json(true));
+
+  auto written = call("write_report_piece", R"({"id":"0123456789ab","file":"a/b.txt","bytes":[104,105],"first":true})");
+  ASSERT_TRUE(written.ok()) << written.error();
+  EXPECT_EQ(*written, nlohmann::json(nullptr));
+  written = call("write_report_piece", R"({"id":"0123456789ab","file":"a/b.txt","bytes":[],"first":false})");
+  ASSERT_TRUE(written.ok()) << written.error();
+
+  auto refused = call("begin_report_export", R"({"id":"0123456789ab","title":"Квартальный отчёт"})");
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error(), "Сохранение результата уже идёт");
+
+  auto finished = call("finish_report_export", R"({"id":"0123456789ab","cancel":false})");
+  ASSERT_TRUE(finished.ok()) << finished.error();
+  EXPECT_EQ(*finished, nlohmann::json(nullptr));
+  EXPECT_EQ(read_file(result + "/a/b.txt"), "hi");
+
+  auto saved = call("begin_report_export", R"({"id":"0123456789ab","title":"Квартальный отчёт"})");
+  ASSERT_TRUE(saved.ok());
+  EXPECT_EQ(*saved, nlohmann::json(false));
+
+  auto not_started = call("finish_report_export", R"({"id":"0123456789ab","cancel":true})");
+  ASSERT_FALSE(not_started.ok());
+  EXPECT_EQ(not_started.error(), kNotStarted);
+
+  auto oversized = std::string(R"({"id":"x","file":"","first":true,"bytes":[)");
+  for (std::size_t i = 0; i <= MAX_PIECE_BYTES; ++i) oversized += i ? ",0" : "0";
+  auto too_large = call("write_report_piece", oversized + "]}");
+  ASSERT_FALSE(too_large.ok());
+  EXPECT_EQ(too_large.error(), "Слишком большой фрагмент файла");
+}
+
+TEST_F(ExportCommandTable, WithoutTheRegistryTheCommandsFailClearly) {
+  shell::StateRegistry empty;
+  for (const auto& [name, json] : std::map<std::string, std::string>{
+           {"begin_report_export", R"({"id":"0123456789ab","title":"t"})"},
+           {"write_report_piece", R"({"id":"0123456789ab","file":"a","bytes":[],"first":true})"},
+           {"finish_report_export", R"({"id":"0123456789ab","cancel":true})"}}) {
+    auto r = call(name, json, &empty);
+    ASSERT_FALSE(r.ok()) << name;
+    EXPECT_EQ(r.error(), "report export state is not registered") << name;
+  }
 }

@@ -18,7 +18,7 @@ using namespace export_test;
 
 namespace {
 
-class Pieces : public ExportFolders {
+class ExportPieces : public ExportFolders {
  protected:
   void SetUp() override {
     ExportFolders::SetUp();
@@ -48,7 +48,7 @@ TEST(ValidatePiecePath, RefusesAllButPlainRelativeNames) {
     EXPECT_TRUE(validate_piece_path(file).ok()) << file;
 }
 
-TEST_F(Pieces, FirstPieceCreatesLaterPiecesAppend) {
+TEST_F(ExportPieces, FirstPieceCreatesLaterPiecesAppend) {
   ASSERT_TRUE(piece("report.html", "<h1>", true).ok());
   ASSERT_TRUE(piece("report.html", "", false).ok());
   ASSERT_TRUE(piece("report.html", "Итоги</h1>", false).ok());
@@ -64,7 +64,7 @@ TEST_F(Pieces, FirstPieceCreatesLaterPiecesAppend) {
   EXPECT_EQ(read_file(staging + "/big.bin"), expected + expected);
 }
 
-TEST_F(Pieces, FolderLevelsAreCreatedAndFound) {
+TEST_F(ExportPieces, FolderLevelsAreCreatedAndFound) {
   ASSERT_TRUE(piece("img/one.png", "1", true).ok());
   struct stat st;
   ASSERT_EQ(lstat((staging + "/img").c_str(), &st), 0);
@@ -77,7 +77,7 @@ TEST_F(Pieces, FolderLevelsAreCreatedAndFound) {
   EXPECT_EQ(read_file(staging + "/a/b/c/d.txt"), "deep");
 }
 
-TEST_F(Pieces, PathLongerThanTheSystemPathLimit) {
+TEST_F(ExportPieces, PathLongerThanTheSystemPathLimit) {
   std::string file;
   for (int i = 0; i < 2100; ++i) file += "d/";
   file += "f.txt";
@@ -89,7 +89,7 @@ TEST_F(Pieces, PathLongerThanTheSystemPathLimit) {
   EXPECT_EQ(again.error(), "File exists (os error 17)");
 }
 
-TEST_F(Pieces, FolderLevelThatIsNotAPlainFolder) {
+TEST_F(ExportPieces, FolderLevelThatIsNotAPlainFolder) {
   struct Case {
     const char* what;
     void (*make)(const std::string& level, const std::string& outside);
@@ -130,7 +130,7 @@ TEST_F(Pieces, FolderLevelThatIsNotAPlainFolder) {
   }
 }
 
-TEST_F(Pieces, SecondFirstPieceFailsAndKeepsTheContent) {
+TEST_F(ExportPieces, SecondFirstPieceFailsAndKeepsTheContent) {
   ASSERT_TRUE(piece("a.txt", "first", true).ok());
   auto second = piece("a.txt", "second", true);
   ASSERT_FALSE(second.ok());
@@ -150,7 +150,7 @@ TEST_F(Pieces, SecondFirstPieceFailsAndKeepsTheContent) {
   EXPECT_FALSE(exists_no_follow(outside + "/new"));
 }
 
-TEST_F(Pieces, LaterPieceNeedsTheSameFile) {
+TEST_F(ExportPieces, LaterPieceNeedsTheSameFile) {
   auto missing = piece("never.txt", "x", false);
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
@@ -177,14 +177,14 @@ TEST_F(Pieces, LaterPieceNeedsTheSameFile) {
   EXPECT_EQ(tree(outside), std::vector<std::string>{"target"});
 }
 
-TEST_F(Pieces, PipeInTheFilesPlaceDoesNotHang) {
+TEST_F(ExportPieces, PipeInTheFilesPlaceDoesNotHang) {
   ASSERT_EQ(mkfifo((staging + "/pipe").c_str(), 0644), 0);
   auto r = piece("pipe", "x", false);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "No such device or address (os error 6)");
 }
 
-TEST_F(Pieces, MissingStagingFolderGivesTheSystemText) {
+TEST_F(ExportPieces, MissingStagingFolderGivesTheSystemText) {
   ASSERT_EQ(rmdir(staging.c_str()), 0);
   auto r = piece("a/b.txt", "x", true);
   ASSERT_FALSE(r.ok());
@@ -194,7 +194,7 @@ TEST_F(Pieces, MissingStagingFolderGivesTheSystemText) {
 
 // Another program keeps swapping an entry on the piece's path with a link to a place outside
 // the staging folder while pieces are written. Pieces may fail, but no byte may land outside.
-TEST_F(Pieces, RacingLinksNeverLeadOutside) {
+TEST_F(ExportPieces, RacingLinksNeverLeadOutside) {
   write_file(outside + "/f0", "keep");
   write_file(outside + "/target", "keep");
   ASSERT_EQ(mkdir((staging + "/a").c_str(), 0755), 0);

@@ -14,7 +14,7 @@ using namespace export_test;
 
 namespace {
 
-class Staging : public ExportFolders {
+class ExportStaging : public ExportFolders {
  protected:
   void SetUp() override {
     ExportFolders::SetUp();
@@ -34,14 +34,14 @@ const std::vector<std::string> kStagedTree = {"img", "img/one.png", "index.html"
 
 }  // namespace
 
-TEST_F(Staging, CommitRenamesTheStagingFolder) {
+TEST_F(ExportStaging, CommitRenamesTheStagingFolder) {
   ASSERT_TRUE(commit_staging(staging, result).ok());
   EXPECT_FALSE(exists_no_follow(staging));
   EXPECT_EQ(tree(result), kStagedTree);
   EXPECT_EQ(read_file(result + "/img/one.png"), "png");
 }
 
-TEST_F(Staging, CommitNeverTakesAnOccupiedResultPath) {
+TEST_F(ExportStaging, CommitNeverTakesAnOccupiedResultPath) {
   struct Case {
     const char* what;
     void (*occupy)(const std::string& result, const std::string& outside);
@@ -71,14 +71,14 @@ TEST_F(Staging, CommitNeverTakesAnOccupiedResultPath) {
   }
 }
 
-TEST_F(Staging, CommitOfAMissingStagingFolderGivesTheSystemText) {
+TEST_F(ExportStaging, CommitOfAMissingStagingFolderGivesTheSystemText) {
   auto r = commit_staging(base + "/.quillmarch-0123456789ab-2", result);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
   EXPECT_FALSE(exists_no_follow(result));
 }
 
-TEST_F(Staging, DiscardRemovesLinksButNeverTheirTargets) {
+TEST_F(ExportStaging, DiscardRemovesLinksButNeverTheirTargets) {
   ASSERT_EQ(mkdir((outside + "/kept").c_str(), 0755), 0);
   write_file(outside + "/kept/data.txt", "keep");
   write_file(outside + "/file.txt", "keep");
@@ -95,7 +95,7 @@ TEST_F(Staging, DiscardRemovesLinksButNeverTheirTargets) {
   EXPECT_EQ(tree(base), std::vector<std::string>{});
 }
 
-TEST_F(Staging, DiscardOfALinkInTheStagingFoldersPlaceRemovesOnlyTheLink) {
+TEST_F(ExportStaging, DiscardOfALinkInTheStagingFoldersPlaceRemovesOnlyTheLink) {
   ASSERT_TRUE(discard_staging(staging).ok());
   write_file(outside + "/data.txt", "keep");
   ASSERT_EQ(symlink(outside.c_str(), staging.c_str()), 0);
@@ -104,14 +104,14 @@ TEST_F(Staging, DiscardOfALinkInTheStagingFoldersPlaceRemovesOnlyTheLink) {
   EXPECT_EQ(tree(outside), std::vector<std::string>{"data.txt"});
 }
 
-TEST_F(Staging, DiscardOfAMissingFolderGivesTheSystemText) {
+TEST_F(ExportStaging, DiscardOfAMissingFolderGivesTheSystemText) {
   auto r = discard_staging(base + "/.quillmarch-0123456789ab-2");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
 }
 
 // A tree far deeper than both the path limit and the descriptors a process may hold.
-TEST_F(Staging, DiscardOfADeepTreeWithFewDescriptors) {
+TEST_F(ExportStaging, DiscardOfADeepTreeWithFewDescriptors) {
   constexpr int kDepth = 1000;  // about 6,000 characters of path, far over 64 descriptors
   int fd = open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(fd, 0);
