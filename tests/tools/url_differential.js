@@ -33,6 +33,9 @@ const KNOWN = new Map([
   ["foo://host/ !\"$%&'()*+,-./:;<=>@[\\]^_`{|}~", CARET],
   ["wss://host/ !\"$%&'()*+,-./:;<=>@[\\]^_`{|}~", CARET],
   ['https://example.com/^`{}|<>"', CARET],
+  ['../..', 'dot-dot that empties the path of a non-special base leaves "/"; Node 20 leaves ""'],
+  ['relative#with-fragment-later',
+   'a base with an opaque path takes only a bare "#fragment"; Node 20 resolves this input'],
   ['https://a\u0627.example/',
    'a label mixing a left-to-right letter with Arabic breaks the bidi rule (CheckBidi); ' +
    'Node 20 accepts it'],
