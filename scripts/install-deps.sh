@@ -12,7 +12,9 @@ packages=(
   fonts-noto-color-emoji  # the boot page's logo is an emoji
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick iproute2 util-linux
-  python3 nodejs desktop-file-utils appstream
+  python3 nodejs
+  # packaging checks: the validators and dpkg-shlibdeps
+  desktop-file-utils appstream dpkg-dev
   # icon artwork (scripts/make-icons.sh)
   librsvg2-bin icnsutils
 )
