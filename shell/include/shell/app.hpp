@@ -41,6 +41,8 @@ using SetupStep = std::function<Result<void>(App&)>;
 // Navigation hook: true lets the navigation of the window's top document go on.
 using NavigationHook = std::function<bool(const Url&)>;
 
+// The program has one window per declaration: this backend opens no window for a request,
+// whatever the answer; Deny is the answer that says so.
 enum class NewWindowAnswer { Allow, Create, Deny };
 struct NewWindowRequest {
   std::optional<int> width, height, x, y;
@@ -88,6 +90,11 @@ class AppBuilder {
   // A second command of the same name is refused.
   Result<void> command(CommandDef def);
 
+  // How pages see the shell: the name of the global object that carries `invoke`, and the
+  // scheme of the local origin (<scheme>://localhost/) that serves the local content.
+  void bridge_object(std::string global_name);
+  void local_scheme(std::string scheme);
+
   // Creates the event loop, registers the built-in command groups, then initialises the
   // plug-ins in the order registered. A plug-in may end the process here.
   Result<std::unique_ptr<App>> build(Context context) &&;
@@ -98,6 +105,8 @@ class AppBuilder {
   CommandTable commands_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   SetupStep setup_;
+  std::string bridge_object_ = "__SHELL_IPC__";
+  std::string local_scheme_ = "shell";
 };
 
 class App {

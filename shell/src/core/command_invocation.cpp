@@ -1,0 +1,49 @@
+#include "core/command_invocation.hpp"
+
+#include <exception>
+#include <optional>
+
+#include "shell/url.hpp"
+
+namespace shell {
+
+PageAddress page_address(std::string_view top_document_uri, std::string_view local_scheme) {
+  PageAddress page;
+  page.url = std::string(top_document_uri);
+  if (std::optional<Url> url = Url::parse(top_document_uri)) {
+    page.local = url->scheme() == local_scheme && url->hostname() == "localhost";
+  }
+  return page;
+}
+
+namespace {
+
+Result<std::string> run_handler(const CommandDef& def, const StateRegistry& state,
+                                const Invocation& call) {
+  Result<CommandArgs> args = decode_args(call.command, def.args, call.args_json);
+  if (!args) return std::move(args).take_error();
+  Result<nlohmann::json> answer =
+      def.handler(CommandCall{args.value(), state, call.window_label});
+  if (!answer) return std::move(answer).take_error();
+  // A handler's text that is not valid UTF-8 must not stop the answer: replace, not throw.
+  return answer.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+Result<std::string> invoke_command(const CommandTable& commands, const Acl& acl,
+                                   const StateRegistry& state, const Invocation& call) {
+  try {
+    if (Result<void> allowed = acl.check(call.command, call.window_label, call.page); !allowed)
+      return std::move(allowed).take_error();
+    const CommandDef* def = commands.find(call.command);
+    if (def == nullptr || !def->handler) return fail("command " + call.command + " not found");
+    return run_handler(*def, state, call);
+  } catch (const std::exception& e) {
+    return fail("command " + call.command + " failed: " + e.what());
+  } catch (...) {
+    return fail("command " + call.command + " failed");
+  }
+}
+
+}  // namespace shell

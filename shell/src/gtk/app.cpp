@@ -1,0 +1,110 @@
+// The running application: the GLib main loop, its windows and the way out.
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "gtk/app_impl.hpp"
+#include "gtk/shell_window.hpp"
+#include "shell/app.hpp"
+
+namespace shell {
+
+App::Impl::Impl() = default;
+
+App::Impl::~Impl() { clean_up(); }
+
+void App::Impl::window_closed(const std::string& label) {
+  inner_sizes.erase(label);
+  if (auto it = windows.find(label); it != windows.end()) {
+    // The window is inside its own callback: keep it until the clean-up.
+    closed_windows.push_back(std::move(it->second));
+    windows.erase(it);
+  }
+  if (windows.empty() && loop != nullptr) g_main_loop_quit(loop);
+}
+
+void App::Impl::clean_up() {
+  if (cleaned_up) return;
+  cleaned_up = true;
+  // No answer is waited for: the running call ends, queued ones are dropped.
+  runner.stop();
+  for (auto& [label, window] : windows) window->close();
+  windows.clear();
+  closed_windows.clear();
+  if (web_context != nullptr) g_object_unref(web_context);
+  web_context = nullptr;
+  if (loop != nullptr) g_main_loop_unref(loop);
+  loop = nullptr;
+}
+
+App::App(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+App::~App() = default;
+
+const Context& App::context() const { return impl_->context; }
+const StateRegistry& App::state() const { return impl_->state; }
+const CommandTable& App::commands() const { return impl_->commands; }
+
+Window* App::window(std::string_view label) {
+  auto it = impl_->windows.find(label);
+  return it == impl_->windows.end() ? nullptr : it->second.get();
+}
+
+namespace {
+
+gboolean run_setup(gpointer data) {
+  App& app = *static_cast<App*>(data);
+  Result<void> setup = success();
+  try {
+    if (app.impl().setup) setup = app.impl().setup(app);
+  } catch (const std::exception& e) {
+    setup = fail(e.what());
+  } catch (...) {
+    setup = fail("the set-up step failed");
+  }
+  if (!setup) {
+    std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
+                 setup.error().c_str());
+    app.exit(1);
+  }
+  return G_SOURCE_REMOVE;
+}
+
+using Task = std::function<void()>;
+
+gboolean run_task(gpointer data) {
+  try {
+    (*static_cast<Task*>(data))();
+  } catch (...) {
+    // A task answers for itself; nothing may escape into GLib.
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void free_task(gpointer data) { delete static_cast<Task*>(data); }
+
+}  // namespace
+
+void App::run() {
+  // The set-up step runs once, as soon as the loop turns.
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_setup, this, nullptr);
+  g_main_loop_run(impl_->loop);
+  exit(0);
+}
+
+void App::exit(int status) {
+  impl_->clean_up();
+  std::fflush(nullptr);
+  std::exit(status);
+}
+
+void App::post(std::function<void()> task) {
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, run_task, new Task(std::move(task)), free_task);
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+}
+
+}  // namespace shell

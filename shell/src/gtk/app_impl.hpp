@@ -1,0 +1,47 @@
+#pragma once
+// What the GTK backend keeps for the running application.
+
+#include <glib.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gtk/command_runner.hpp"
+#include "gtk/window_sizes.hpp"
+#include "shell/app.hpp"
+
+namespace shell {
+
+class ShellWindow;
+
+struct App::Impl {
+  Impl();
+  ~Impl();
+
+  Context context;
+  StateRegistry state;
+  CommandTable commands;
+  SetupStep setup;
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  std::string bridge_object;
+  std::string local_scheme;
+
+  GMainLoop* loop = nullptr;
+  WebKitWebContext* web_context = nullptr;  // made with the first window
+  std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows;
+  std::vector<std::unique_ptr<ShellWindow>> closed_windows;  // freed outside their callbacks
+  CommandRunner runner;
+  WindowSizes inner_sizes;  // read by commands on the worker thread
+  bool cleaned_up = false;
+
+  // Called when a window's toplevel is destroyed; quits the loop once no window is left.
+  void window_closed(const std::string& label);
+  // Closes the windows, waits for the running command and releases the web context.
+  void clean_up();
+};
+
+}  // namespace shell

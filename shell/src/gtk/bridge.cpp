@@ -1,0 +1,134 @@
+#include "gtk/bridge.hpp"
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "core/command_invocation.hpp"
+#include "gtk/app_impl.hpp"
+#include "gtk/bridge_scripts.hpp"
+
+namespace shell {
+
+namespace {
+
+// A reply kept for the answer. Made and released on the main thread only.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void answer(const Result<std::string>& result) {
+    if (!result) {
+      webkit_script_message_reply_return_error_message(reply_, result.error().c_str());
+      return;
+    }
+    // The page parses the text itself: one string crosses instead of a tree of values.
+    JSCValue* value = jsc_value_new_string(context_, result.value().c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+std::optional<std::string> string_at(JSCValue* array, guint index) {
+  JSCValue* item = jsc_value_object_get_property_at_index(array, index);
+  std::optional<std::string> text;
+  if (jsc_value_is_string(item)) {
+    char* chars = jsc_value_to_string(item);
+    text = chars;
+    g_free(chars);
+  }
+  g_object_unref(item);
+  return text;
+}
+
+}  // namespace
+
+Bridge::Bridge(App& app, std::string window_label)
+    : app_(app), window_label_(std::move(window_label)) {}
+
+Bridge::~Bridge() { disconnect(); }
+
+void Bridge::add_scripts(WebKitUserContentManager* scripts) {
+  WebKitUserScript* relay = webkit_user_script_new_for_world(
+      bridge::relay_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge::kWorldName, nullptr, nullptr);
+  webkit_user_content_manager_add_script(scripts, relay);
+  webkit_user_script_unref(relay);
+
+  WebKitUserScript* page = webkit_user_script_new(
+      bridge::page_script(app_.impl().bridge_object).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(scripts, page);
+  webkit_user_script_unref(page);
+}
+
+void Bridge::connect(WebKitUserContentManager* scripts, WebKitWebView* view) {
+  scripts_ = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(scripts));
+  view_ = view;
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      scripts_, bridge::kHandlerName, bridge::kWorldName);
+  std::string signal = std::string("script-message-with-reply-received::") + bridge::kHandlerName;
+  handler_id_ = g_signal_connect(scripts_, signal.c_str(), G_CALLBACK(on_message), this);
+}
+
+void Bridge::disconnect() {
+  if (scripts_ == nullptr) return;
+  g_signal_handler_disconnect(scripts_, handler_id_);
+  webkit_user_content_manager_unregister_script_message_handler(scripts_, bridge::kHandlerName,
+                                                                bridge::kWorldName);
+  g_object_unref(scripts_);
+  scripts_ = nullptr;
+  view_ = nullptr;
+}
+
+gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
+                            WebKitScriptMessageReply* reply, gpointer self) {
+  try {
+    static_cast<Bridge*>(self)->take_call(message, reply);
+  } catch (...) {
+    webkit_script_message_reply_return_error_message(reply, "the command call failed");
+  }
+  return TRUE;
+}
+
+void Bridge::take_call(JSCValue* message, WebKitScriptMessageReply* reply) {
+  std::optional<std::string> command, args;
+  if (jsc_value_is_array(message)) {
+    command = string_at(message, 0);
+    args = string_at(message, 1);
+  }
+  if (!command || !args) {
+    webkit_script_message_reply_return_error_message(reply, "malformed command call");
+    return;
+  }
+
+  App::Impl& impl = app_.impl();
+  // The caller is judged by the address the web view reports for its top document now,
+  // never by anything the page sends.
+  const char* uri = webkit_web_view_get_uri(view_);
+  Invocation call{std::move(*command), window_label_,
+                  page_address(uri != nullptr ? uri : "", impl.local_scheme), std::move(*args)};
+
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+  App* app = &app_;
+  impl.runner.submit([app, call = std::move(call), pending]() mutable {
+    auto result = std::make_shared<Result<std::string>>(
+        invoke_command(app->impl().commands, app->impl().context.acl, app->impl().state, call));
+    // The reply goes back, and is released, on the main thread.
+    app->post([pending = std::move(pending), result] { pending->answer(*result); });
+  });
+}
+
+}  // namespace shell

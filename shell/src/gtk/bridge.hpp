@@ -1,0 +1,40 @@
+#pragma once
+// The native end of the command bridge of one window: takes calls from the relay script,
+// runs them on the command runner and answers on the main loop.
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "shell/app.hpp"
+
+namespace shell {
+
+class Bridge {
+ public:
+  Bridge(App& app, std::string window_label);
+  ~Bridge();
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // Adds the relay and the page's `invoke` to the top frame of every document. Call before
+  // the page scripts of the window, so that `invoke` exists when they run.
+  void add_scripts(WebKitUserContentManager* scripts);
+
+  // Starts taking calls; the grant check reads `view`'s address for each call.
+  void connect(WebKitUserContentManager* scripts, WebKitWebView* view);
+  void disconnect();
+
+ private:
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  void take_call(JSCValue* message, WebKitScriptMessageReply* reply);
+
+  App& app_;
+  std::string window_label_;
+  WebKitUserContentManager* scripts_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  gulong handler_id_ = 0;
+};
+
+}  // namespace shell

@@ -1,0 +1,154 @@
+#include "gtk/bridge_scripts.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace shell::bridge {
+
+namespace {
+
+// Event names of the hand-over of the channel between the two worlds. Both scripts run
+// before the page's own, in an order WebKit does not promise, so whichever comes second
+// completes the hand-over; after it the page script never hands the port out again.
+constexpr const char* kConnectEvent = "shell-bridge-connect";
+constexpr const char* kReadyEvent = "shell-bridge-ready";
+
+std::string quoted(std::string_view text) { return nlohmann::json(std::string(text)).dump(); }
+
+std::string replace_all(std::string text, std::string_view key, const std::string& value) {
+  for (auto at = text.find(key); at != std::string::npos; at = text.find(key, at + value.size()))
+    text.replace(at, key.size(), value);
+  return text;
+}
+
+// Builtins are taken while the document starts, so that later page scripts that replace
+// them cannot see or bend the calls of others.
+constexpr const char* kPageScript = R"JS((() => {
+  'use strict';
+  const apply = Reflect.apply;
+  const freeze = Object.freeze;
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const toText = String;
+  const PromiseOf = Promise;
+  const mapGet = Map.prototype.get;
+  const mapSet = Map.prototype.set;
+  const mapDelete = Map.prototype.delete;
+  const post = MessagePort.prototype.postMessage;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const listen = EventTarget.prototype.addEventListener;
+  const unlisten = EventTarget.prototype.removeEventListener;
+  const dataOf = Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'data').get;
+  const preventedOf = Object.getOwnPropertyDescriptor(Event.prototype, 'defaultPrevented').get;
+  const errorText = (e) => toText(e !== null && typeof e === 'object' && 'message' in e ? e.message : e);
+
+  const channel = new MessageChannel();
+  const port = channel.port1;
+  const pending = new Map();
+  let lastId = 0;
+  let connected = false;
+
+  port.onmessage = (event) => {
+    const answer = apply(dataOf, event, []);
+    if (answer === null || typeof answer !== 'object') return;
+    const call = apply(mapGet, pending, [answer.id]);
+    if (call === undefined) return;
+    apply(mapDelete, pending, [answer.id]);
+    if (answer.ok !== true) {
+      call.reject(toText(answer.error));
+      return;
+    }
+    let value;
+    try {
+      value = parse(answer.value);
+    } catch (e) {
+      call.reject('the answer of the command is not JSON');
+      return;
+    }
+    call.resolve(value);
+  };
+
+  const connect = () => {
+    if (connected) return;
+    const event = new MessageEvent(@CONNECT@, { ports: [channel.port2], cancelable: true });
+    apply(dispatch, window, [event]);
+    if (apply(preventedOf, event, [])) {
+      connected = true;
+      apply(unlisten, window, [@READY@, connect, true]);
+    }
+  };
+  apply(listen, window, [@READY@, connect, true]);
+  connect();
+
+  const invoke = (command, args) => new PromiseOf((resolve, reject) => {
+    try {
+      if (!connected) {
+        reject('the command bridge is not available');
+        return;
+      }
+      let text = args === undefined ? '{}' : stringify(args);
+      if (typeof text !== 'string') text = 'null';
+      lastId += 1;
+      apply(mapSet, pending, [lastId, { resolve, reject }]);
+      apply(post, port, [{ id: lastId, command: toText(command), args: text }]);
+    } catch (e) {
+      reject(errorText(e));
+    }
+  });
+
+  Object.defineProperty(window, @NAME@, {
+    value: freeze({ invoke }), enumerable: false, configurable: false, writable: false,
+  });
+})();
+)JS";
+
+constexpr const char* kRelayScript = R"JS((() => {
+  'use strict';
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers[@HANDLER@];
+  if (!handler) return;
+  const errorText = (e) => {
+    if (typeof e === 'string') return e;
+    if (e !== null && typeof e === 'object' && typeof e.message === 'string') return e.message;
+    return String(e);
+  };
+  let port = null;
+  window.addEventListener(@CONNECT@, (event) => {
+    if (port !== null || !event.ports || event.ports.length !== 1) return;
+    port = event.ports[0];
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    port.onmessage = (message) => {
+      const call = message.data;
+      if (call === null || typeof call !== 'object') return;
+      const id = call.id;
+      let sent;
+      try {
+        sent = handler.postMessage([String(call.command), String(call.args)]);
+      } catch (e) {
+        port.postMessage({ id, ok: false, error: errorText(e) });
+        return;
+      }
+      sent.then((value) => port.postMessage({ id, ok: true, value }),
+                (error) => port.postMessage({ id, ok: false, error: errorText(error) }));
+    };
+  }, true);
+  window.dispatchEvent(new Event(@READY@));
+})();
+)JS";
+
+std::string with_event_names(std::string text) {
+  text = replace_all(std::move(text), "@CONNECT@", quoted(kConnectEvent));
+  return replace_all(std::move(text), "@READY@", quoted(kReadyEvent));
+}
+
+}  // namespace
+
+std::string page_script(std::string_view global_name) {
+  return replace_all(with_event_names(kPageScript), "@NAME@", quoted(global_name));
+}
+
+std::string relay_script() {
+  return replace_all(with_event_names(kRelayScript), "@HANDLER@", quoted(kHandlerName));
+}
+
+}  // namespace shell::bridge

@@ -1,0 +1,21 @@
+#pragma once
+// The two scripts of the command bridge. The relay runs in an isolated script world that
+// alone can reach the native handler; the page's `invoke` talks to it over a private
+// MessageChannel whose far end is handed to the relay once, while the document starts and
+// before any script of the page runs.
+
+#include <string>
+#include <string_view>
+
+namespace shell::bridge {
+
+inline constexpr const char* kWorldName = "shell-bridge";
+inline constexpr const char* kHandlerName = "shellInvoke";
+
+// Main world: defines window[global_name].invoke(command, args) -> Promise.
+std::string page_script(std::string_view global_name);
+
+// Isolated world: passes calls to the native handler and answers back over the channel.
+std::string relay_script();
+
+}  // namespace shell::bridge

@@ -1,0 +1,171 @@
+#include "gtk/shell_window.hpp"
+
+#include <gdk/gdkx.h>
+
+#include "gtk/app_impl.hpp"
+#include "gtk/window_icon.hpp"
+
+namespace shell {
+
+namespace {
+
+void apply_size_limits(GtkWindow* window, const WindowDecl& decl) {
+  GdkGeometry geometry{};
+  int hints = 0;
+  if (decl.min_inner_size) {
+    geometry.min_width = decl.min_inner_size->width;
+    geometry.min_height = decl.min_inner_size->height;
+    hints |= GDK_HINT_MIN_SIZE;
+  }
+  if (decl.max_inner_size) {
+    geometry.max_width = decl.max_inner_size->width;
+    geometry.max_height = decl.max_inner_size->height;
+    hints |= GDK_HINT_MAX_SIZE;
+  }
+  if (hints != 0) gtk_window_set_geometry_hints(window, nullptr, &geometry, GdkWindowHints(hints));
+}
+
+// A timestamp the window manager accepts for raising a window outside a user event.
+guint32 present_time(GtkWidget* toplevel) {
+  guint32 time = gtk_get_current_event_time();
+  if (time != GDK_CURRENT_TIME) return time;
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* window = gtk_widget_get_window(toplevel);
+  if (window != nullptr && GDK_IS_X11_WINDOW(window)) return gdk_x11_get_server_time(window);
+#endif
+  return GDK_CURRENT_TIME;
+}
+
+}  // namespace
+
+ShellWindow::ShellWindow(App& app, WindowParts& parts)
+    : app_(app),
+      label_(parts.decl.label),
+      bridge_(app, parts.decl.label),
+      guard_(parts.decl.label, std::move(parts.navigation), std::move(parts.new_window)) {}
+
+std::unique_ptr<ShellWindow> ShellWindow::open(App& app, WebKitWebContext* web_context,
+                                               WindowParts parts) {
+  std::unique_ptr<ShellWindow> window(new ShellWindow(app, parts));
+  window->build_toplevel(parts.decl);
+  window->build_web_view(web_context, parts);
+
+  if (parts.decl.visible) {
+    gtk_widget_show_all(window->toplevel_);
+    if (parts.decl.focus) gtk_window_present(GTK_WINDOW(window->toplevel_));
+  } else {
+    gtk_widget_show(GTK_WIDGET(window->view_));
+  }
+  webkit_web_view_load_uri(window->view_, parts.start_address.c_str());
+  return window;
+}
+
+void ShellWindow::build_toplevel(const WindowDecl& decl) {
+  toplevel_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(toplevel_);
+  gtk_window_set_title(window, decl.title.c_str());
+  if (decl.inner_size.width > 0 && decl.inner_size.height > 0)
+    gtk_window_set_default_size(window, decl.inner_size.width, decl.inner_size.height);
+  apply_size_limits(window, decl);
+  if (decl.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(window, decl.resizable);
+  gtk_window_set_decorated(window, decl.decorations);
+  gtk_window_set_deletable(window, decl.closable);
+  if (decl.maximized) gtk_window_maximize(window);
+  if (decl.fullscreen) gtk_window_fullscreen(window);
+
+  if (GdkPixbuf* icon = decode_window_icon(app_.context().window_icon_png)) {
+    gtk_window_set_icon(window, icon);
+    g_object_unref(icon);
+  }
+  destroy_handler_ = g_signal_connect(toplevel_, "destroy", G_CALLBACK(on_destroy), this);
+}
+
+void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowParts& parts) {
+  WebKitUserContentManager* scripts = webkit_user_content_manager_new();
+  bridge_.add_scripts(scripts);
+  for (const auto& [text, top_frame_only] : parts.page_scripts) {
+    WebKitUserScript* script = webkit_user_script_new(
+        text.c_str(),
+        top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(scripts, script);
+    webkit_user_script_unref(script);
+  }
+
+  WebKitSettings* settings = webkit_settings_new();
+  // Every request of the page for a new window must reach the new-window hook, also those
+  // made without a user gesture; the hook decides, and no window opens.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                       "user-content-manager", scripts, "settings", settings,
+                                       nullptr));
+  g_object_unref(settings);
+  bridge_.connect(scripts, view_);
+  g_object_unref(scripts);
+  guard_.connect(view_);
+  g_signal_connect(view_, "size-allocate", G_CALLBACK(on_size_allocate), this);
+  gtk_container_add(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
+}
+
+ShellWindow::~ShellWindow() { close(); }
+
+void ShellWindow::close() {
+  if (toplevel_ == nullptr) return;
+  guard_.disconnect();
+  bridge_.disconnect();
+  g_signal_handler_disconnect(toplevel_, destroy_handler_);
+  GtkWidget* toplevel = toplevel_;
+  toplevel_ = nullptr;
+  view_ = nullptr;
+  gtk_widget_destroy(toplevel);
+}
+
+void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto* window = static_cast<ShellWindow*>(self);
+  window->guard_.disconnect();
+  window->bridge_.disconnect();
+  window->toplevel_ = nullptr;
+  window->view_ = nullptr;
+  try {
+    window->app_.impl().window_closed(window->label_);
+  } catch (...) {
+    // Out of memory while closing: the loop still ends below when no window is left.
+  }
+}
+
+void ShellWindow::on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self) {
+  auto* window = static_cast<ShellWindow*>(self);
+  try {
+    window->app_.impl().inner_sizes.set(window->label_,
+                                        Size{allocation->width, allocation->height});
+  } catch (...) {
+    // The size stays as last known.
+  }
+}
+
+Result<void> ShellWindow::require_open() const {
+  if (toplevel_ == nullptr) return fail("the window " + label_ + " is closed");
+  return success();
+}
+
+Result<void> ShellWindow::unminimize() {
+  if (Result<void> open = require_open(); !open) return open;
+  gtk_window_deiconify(GTK_WINDOW(toplevel_));
+  return success();
+}
+
+Result<void> ShellWindow::show() {
+  if (Result<void> open = require_open(); !open) return open;
+  gtk_widget_show(toplevel_);
+  return success();
+}
+
+Result<void> ShellWindow::set_focus() {
+  if (Result<void> open = require_open(); !open) return open;
+  gtk_window_present_with_time(GTK_WINDOW(toplevel_), present_time(toplevel_));
+  return success();
+}
+
+}  // namespace shell

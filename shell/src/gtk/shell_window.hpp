@@ -1,0 +1,59 @@
+#pragma once
+// A window of the shell: a GTK toplevel holding one web view, its bridge and its hooks.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gtk/bridge.hpp"
+#include "gtk/navigation_guard.hpp"
+#include "shell/app.hpp"
+
+namespace shell {
+
+struct WindowParts {
+  WindowDecl decl;
+  std::string start_address;
+  std::vector<std::pair<std::string, bool>> page_scripts;  // text, top frame only
+  NavigationHook navigation;
+  NewWindowHook new_window;
+};
+
+class ShellWindow final : public Window {
+ public:
+  // Builds the window and starts loading its start address.
+  static std::unique_ptr<ShellWindow> open(App& app, WebKitWebContext* web_context,
+                                           WindowParts parts);
+  ~ShellWindow() override;
+
+  const std::string& label() const override { return label_; }
+  Result<void> unminimize() override;
+  Result<void> show() override;
+  Result<void> set_focus() override;
+
+  // Closes the toplevel without reporting it as closed by the user.
+  void close();
+
+ private:
+  ShellWindow(App& app, WindowParts& parts);
+  void build_toplevel(const WindowDecl& decl);
+  void build_web_view(WebKitWebContext* web_context, const WindowParts& parts);
+  Result<void> require_open() const;
+
+  static void on_destroy(GtkWidget*, gpointer self);
+  static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
+
+  App& app_;
+  std::string label_;
+  GtkWidget* toplevel_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  gulong destroy_handler_ = 0;
+  Bridge bridge_;
+  NavigationGuard guard_;
+};
+
+}  // namespace shell

@@ -1,0 +1,69 @@
+#include "gtk/web_context.hpp"
+
+#include "gtk/local_scheme.hpp"
+
+namespace shell {
+
+namespace {
+
+// Page storage, cookies and cache belong to the user and survive a restart: they live in
+// folders named after the application identifier, not after the executable.
+WebKitWebsiteDataManager* create_data_manager(const std::string& identifier) {
+  gchar* data_dir = g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
+  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr);
+  auto* manager = WEBKIT_WEBSITE_DATA_MANAGER(
+      g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir,
+                   "base-cache-directory", cache_dir, nullptr));
+  gchar* cookies = g_build_filename(data_dir, "cookies.sqlite", nullptr);
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(manager), cookies,
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_free(cookies);
+  g_free(cache_dir);
+  g_free(data_dir);
+  return manager;
+}
+
+Result<void> trust_certificates(WebKitWebContext* web_context, const Context& context) {
+  for (const TrustedCertificate& trusted : context.trusted_certificates) {
+    GError* error = nullptr;
+    GTlsCertificate* certificate =
+        g_tls_certificate_new_from_file(trusted.pem_path.c_str(), &error);
+    if (certificate == nullptr) {
+      std::string text = "cannot read the trusted certificate " + trusted.pem_path + ": " +
+                         (error != nullptr ? error->message : "unknown error");
+      g_clear_error(&error);
+      return fail(std::move(text));
+    }
+    webkit_web_context_allow_tls_certificate_for_host(web_context, certificate,
+                                                      trusted.host.c_str());
+    g_object_unref(certificate);
+  }
+  return success();
+}
+
+}  // namespace
+
+Result<WebKitWebContext*> create_web_context(const Context& context,
+                                             const std::string& local_scheme) {
+  const std::string& identifier = context.manifest.identity.identifier;
+  if (identifier.empty() || identifier.find('/') != std::string::npos || identifier == "." ||
+      identifier == "..")
+    return fail("the application identifier \"" + identifier + "\" cannot name a data folder");
+
+  WebKitWebsiteDataManager* data = create_data_manager(identifier);
+  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  // Page content runs in a sandboxed web process; must be set before the first one starts.
+  webkit_web_context_set_sandbox_enabled(web_context, TRUE);
+
+  if (Result<void> trusted = trust_certificates(web_context, context); !trusted) {
+    g_object_unref(web_context);
+    return std::move(trusted).take_error();
+  }
+  register_local_scheme(web_context, local_scheme, context.content);
+  return web_context;
+}
+
+}  // namespace shell

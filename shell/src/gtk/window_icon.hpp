@@ -1,0 +1,15 @@
+#pragma once
+// The window icon from PNG bytes held in memory.
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace shell {
+
+// A new reference, or null when the bytes are empty or do not decode: the window then has
+// no icon of its own.
+GdkPixbuf* decode_window_icon(const std::vector<std::uint8_t>& png);
+
+}  // namespace shell
