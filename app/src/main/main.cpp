@@ -1,1 +1,5 @@
-int main() { return 0; }
+// Quillmarch Studio: takes no options; a second launch hands over to the running one.
+
+#include "main/startup.hpp"
+
+int main() { return quillmarch::start_program(); }

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "gtk/app_impl.hpp"
-#include "gtk/builtin_commands.hpp"
+#include "gtk/builtin_registration.hpp"
 #include "shell/app.hpp"
 
 namespace shell {

@@ -86,8 +86,8 @@ void Bridge::connect(WebKitUserContentManager* scripts, WebKitWebView* view) {
 void Bridge::disconnect() {
   if (scripts_ == nullptr) return;
   g_signal_handler_disconnect(scripts_, handler_id_);
-  webkit_user_content_manager_unregister_script_message_handler(scripts_, bridge::kHandlerName,
-                                                                bridge::kWorldName);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(
+      scripts_, bridge::kHandlerName, bridge::kWorldName);
   g_object_unref(scripts_);
   scripts_ = nullptr;
   view_ = nullptr;

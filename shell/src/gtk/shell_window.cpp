@@ -4,26 +4,11 @@
 
 #include "gtk/app_impl.hpp"
 #include "gtk/window_icon.hpp"
+#include "gtk/window_settings.hpp"
 
 namespace shell {
 
 namespace {
-
-void apply_size_limits(GtkWindow* window, const WindowDecl& decl) {
-  GdkGeometry geometry{};
-  int hints = 0;
-  if (decl.min_inner_size) {
-    geometry.min_width = decl.min_inner_size->width;
-    geometry.min_height = decl.min_inner_size->height;
-    hints |= GDK_HINT_MIN_SIZE;
-  }
-  if (decl.max_inner_size) {
-    geometry.max_width = decl.max_inner_size->width;
-    geometry.max_height = decl.max_inner_size->height;
-    hints |= GDK_HINT_MAX_SIZE;
-  }
-  if (hints != 0) gtk_window_set_geometry_hints(window, nullptr, &geometry, GdkWindowHints(hints));
-}
 
 // A timestamp the window manager accepts for raising a window outside a user event.
 guint32 present_time(GtkWidget* toplevel) {
@@ -63,16 +48,13 @@ std::unique_ptr<ShellWindow> ShellWindow::open(App& app, WebKitWebContext* web_c
 void ShellWindow::build_toplevel(const WindowDecl& decl) {
   toplevel_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* window = GTK_WINDOW(toplevel_);
-  gtk_window_set_title(window, decl.title.c_str());
-  if (decl.inner_size.width > 0 && decl.inner_size.height > 0)
-    gtk_window_set_default_size(window, decl.inner_size.width, decl.inner_size.height);
-  apply_size_limits(window, decl);
-  if (decl.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  gtk_window_set_resizable(window, decl.resizable);
-  gtk_window_set_decorated(window, decl.decorations);
-  gtk_window_set_deletable(window, decl.closable);
-  if (decl.maximized) gtk_window_maximize(window);
-  if (decl.fullscreen) gtk_window_fullscreen(window);
+  GtkWindow* parent = nullptr;
+  if (decl.parent) {
+    if (auto* found = static_cast<ShellWindow*>(app_.window(*decl.parent));
+        found != nullptr && found->toplevel_ != nullptr)
+      parent = GTK_WINDOW(found->toplevel_);
+  }
+  apply_toplevel_settings(window, decl, parent);
 
   if (GdkPixbuf* icon = decode_window_icon(app_.context().window_icon_png)) {
     gtk_window_set_icon(window, icon);
@@ -93,15 +75,13 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
     webkit_user_script_unref(script);
   }
 
-  WebKitSettings* settings = webkit_settings_new();
-  // Every request of the page for a new window must reach the new-window hook, also those
-  // made without a user gesture; the hook decides, and no window opens.
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  WebKitSettings* settings = web_view_settings(parts.decl);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                        "user-content-manager", scripts, "settings", settings,
                                        nullptr));
   g_object_unref(settings);
+  apply_web_view_settings(view_, parts.decl);
   bridge_.connect(scripts, view_);
   g_object_unref(scripts);
   guard_.connect(view_);

@@ -8,8 +8,11 @@ namespace {
 
 // Page storage, cookies and cache belong to the user and survive a restart: they live in
 // folders named after the application identifier, not after the executable.
-WebKitWebsiteDataManager* create_data_manager(const std::string& identifier) {
-  gchar* data_dir = g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
+WebKitWebsiteDataManager* create_data_manager(const std::string& identifier,
+                                              const std::optional<std::string>& data_directory) {
+  gchar* data_dir = data_directory
+                        ? g_canonicalize_filename(data_directory->c_str(), g_get_user_data_dir())
+                        : g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
   gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), identifier.c_str(), nullptr);
   auto* manager = WEBKIT_WEBSITE_DATA_MANAGER(
       g_object_new(WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data_dir,
@@ -45,13 +48,14 @@ Result<void> trust_certificates(WebKitWebContext* web_context, const Context& co
 }  // namespace
 
 Result<WebKitWebContext*> create_web_context(const Context& context,
-                                             const std::string& local_scheme) {
+                                             const std::string& local_scheme,
+                                             const std::optional<std::string>& data_directory) {
   const std::string& identifier = context.manifest.identity.identifier;
   if (identifier.empty() || identifier.find('/') != std::string::npos || identifier == "." ||
       identifier == "..")
     return fail("the application identifier \"" + identifier + "\" cannot name a data folder");
 
-  WebKitWebsiteDataManager* data = create_data_manager(identifier);
+  WebKitWebsiteDataManager* data = create_data_manager(identifier, data_directory);
   WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 

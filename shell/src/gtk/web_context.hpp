@@ -4,6 +4,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 
 #include "shell/context.hpp"
@@ -11,7 +12,10 @@
 
 namespace shell {
 
+// `data_directory`: the folder a window declaration names for page storage, if any; by
+// default page storage lives in the user's data folder under the application identifier.
 Result<WebKitWebContext*> create_web_context(const Context& context,
-                                             const std::string& local_scheme);
+                                             const std::string& local_scheme,
+                                             const std::optional<std::string>& data_directory);
 
 }  // namespace shell

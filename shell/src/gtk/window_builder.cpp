@@ -30,23 +30,6 @@ Result<std::string> start_address(const WindowDecl& decl, const std::string& loc
 
 }  // namespace
 
-WindowBuilder::WindowBuilder(App& app, WindowDecl decl) : app_(app), decl_(std::move(decl)) {}
-
-WindowBuilder& WindowBuilder::page_script(std::string text, bool main_frame_only) {
-  scripts_.emplace_back(std::move(text), main_frame_only);
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::on_navigation(NavigationHook hook) {
-  navigation_ = std::move(hook);
-  return *this;
-}
-
-WindowBuilder& WindowBuilder::on_new_window(NewWindowHook hook) {
-  new_window_ = std::move(hook);
-  return *this;
-}
-
 Result<Window*> WindowBuilder::build() {
   App::Impl& impl = app_.impl();
   if (impl.windows.count(decl_.label) != 0)
@@ -56,7 +39,7 @@ Result<Window*> WindowBuilder::build() {
   if (!address) return std::move(address).take_error();
 
   if (impl.web_context == nullptr) {
-    Result<WebKitWebContext*> web_context = create_web_context(impl.context, impl.local_scheme);
+    Result<WebKitWebContext*> web_context = create_web_context(impl.context, impl.local_scheme, decl_.data_directory);
     if (!web_context) return std::move(web_context).take_error();
     impl.web_context = web_context.value();
   }

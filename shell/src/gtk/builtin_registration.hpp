@@ -1,6 +1,6 @@
 #pragma once
-// The shell's own commands, registered with every application. Which page may call them is
-// up to the grants; they are meant for the shell's local content.
+// Registers the shell's own commands with every application. Which page may call them is up
+// to the grants (the built-in permission sets); they are meant for the shell's local content.
 
 #include "gtk/window_sizes.hpp"
 #include "shell/commands.hpp"
@@ -9,8 +9,8 @@
 
 namespace shell {
 
-// `context` and `sizes` must outlive the table. Fails when the program already registered
-// a command of the same name.
+// `sizes` must outlive the table. Fails when the program already registered a command of
+// one of these names.
 Result<void> register_builtin_commands(CommandTable& table, const Context& context,
                                        const WindowSizes& sizes);
 

@@ -1,0 +1,14 @@
+#include "main/page_scripts.hpp"
+
+namespace quillmarch {
+
+std::string shell_flags_script(std::string_view studio_origin) {
+  std::string script = "if (location.origin === '";
+  script += studio_origin;
+  script +=
+      "' && location.pathname === '/my-studio/') { window.__QUILLMARCH_REPORT_EXPORT__ = true; "
+      "window.__QUILLMARCH_SHELL__ = true; }";
+  return script;
+}
+
+}  // namespace quillmarch

@@ -1,0 +1,87 @@
+#include "main/startup.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "build_config.hpp"
+#include "export/export_commands.hpp"
+#include "export/exports.hpp"
+#include "main/activation.hpp"
+#include "main/local_content_data.hpp"
+#include "main/manifest_data.hpp"
+#include "main/setup_step.hpp"
+#include "main/studio_origin.hpp"
+#include "main/window_icon_data.hpp"
+#include "shell/app.hpp"
+#include "shell/context.hpp"
+#include "shell/single_instance.hpp"
+
+namespace quillmarch {
+
+namespace {
+
+constexpr int kFailedStart = 1;
+
+int failed_to_open(const std::string& reason) {
+  std::fprintf(stderr, "не удалось открыть Quillmarch Studio: %s\n", reason.c_str());
+  return kFailedStart;
+}
+
+// The pieces of the program, collected; nothing runs yet.
+shell::Result<void> register_pieces(shell::AppBuilder& builder) {
+  builder.bridge_object("__QUILLMARCH_IPC__");
+  builder.local_scheme("quillmarch");
+  if (auto managed = builder.manage(std::make_shared<export_::Exports>()); !managed)
+    return managed;
+  builder.plugin(shell::single_instance_plugin(activate_main_window));
+  builder.setup(set_up_main_window);
+  for (shell::CommandDef& def : export_::commands()) {
+    if (auto added = builder.command(std::move(def)); !added) return added;
+  }
+  return shell::success();
+}
+
+// Test builds trust one more certificate for the studio host.
+shell::Result<std::vector<shell::TrustedCertificate>> trusted_certificates() {
+  std::vector<shell::TrustedCertificate> certificates;
+  if (std::string(build_config::kTrustedTestCert).empty()) return certificates;
+  shell::Result<StudioOrigin> studio = studio_origin();
+  if (!studio) return std::move(studio).take_error();
+  certificates.push_back({studio->host, build_config::kTrustedTestCert});
+  return certificates;
+}
+
+shell::Result<shell::Context> application_context() {
+  auto certificates = trusted_certificates();
+  if (!certificates)
+    return shell::fail("failed to construct the application context: " + certificates.error());
+  std::span<const unsigned char> icon = window_icon_png();
+  return shell::make_context(manifest_json(), &local_content(),
+                             std::vector<std::uint8_t>(icon.begin(), icon.end()),
+                             std::move(certificates.value()));
+}
+
+}  // namespace
+
+int start_program() {
+  shell::AppBuilder builder;
+  if (auto registered = register_pieces(builder); !registered)
+    return failed_to_open(registered.error());
+
+  shell::Result<shell::Context> context = application_context();
+  if (!context) {
+    std::fprintf(stderr, "%s\n", context.error().c_str());
+    return kFailedStart;
+  }
+
+  shell::Result<std::unique_ptr<shell::App>> app =
+      std::move(builder).build(std::move(context.value()));
+  if (!app) return failed_to_open(app.error());
+  app.value()->run();
+}
+
+}  // namespace quillmarch

@@ -1,0 +1,11 @@
+#pragma once
+// Start-up of the process: registers the pieces with the shell, builds the application
+// context and the application, and runs it.
+
+namespace quillmarch {
+
+// Does not return when the program runs; returns the exit status of a failed start after
+// writing the reason on the standard error stream.
+int start_program();
+
+}  // namespace quillmarch
