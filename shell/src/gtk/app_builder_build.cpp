@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "gtk/accessibility_bus.hpp"
 #include "gtk/app_impl.hpp"
 #include "gtk/builtin_registration.hpp"
 #include "shell/app.hpp"
@@ -49,6 +50,7 @@ Result<std::unique_ptr<App>> AppBuilder::build(Context context) && {
   if (!context.manifest.identity.product_name.empty())
     g_set_application_name(context.manifest.identity.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail(display_error());
+  settle_accessibility_bus();
 
   auto impl = std::make_unique<App::Impl>();
   impl->context = std::move(context);
