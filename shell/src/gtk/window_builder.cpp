@@ -39,7 +39,8 @@ Result<Window*> WindowBuilder::build() {
   if (!address) return std::move(address).take_error();
 
   if (impl.web_context == nullptr) {
-    Result<WebKitWebContext*> web_context = create_web_context(impl.context, impl.local_scheme, decl_.data_directory);
+    Result<WebKitWebContext*> web_context =
+        create_web_context(impl.context, impl.local_scheme, decl_.data_directory);
     if (!web_context) return std::move(web_context).take_error();
     impl.web_context = web_context.value();
   }
