@@ -93,7 +93,8 @@ def describe(value: dict, home: str) -> list[str]:
             for file in sorted(files):
                 path = os.path.join(root, file)
                 lines.append(f"    {os.path.relpath(path, folder)}  ({os.path.getsize(path)} bytes)")
-        lines.append("The file manager shows it. Close the program's window to end the demo.")
+        lines.append("The program has asked your file manager (through xdg-open) to show it.")
+        lines.append("Export again, or close the program's window to end the demo.")
         return lines
     return []
 
@@ -134,6 +135,7 @@ def main() -> int:
         print("The window was closed; the demo is over.")
         return 0
     except KeyboardInterrupt:
+        print("\nDemo stopped.")
         return 130
     finally:
         if program is not None and program.poll() is None:

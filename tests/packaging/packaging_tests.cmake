@@ -17,5 +17,8 @@ add_test(NAME packaging.metainfo_validates
          COMMAND ${APPSTREAMCLI} validate --no-net --pedantic --no-color
                  ${_packaging}/com.quillmarch.studio.metainfo.xml)
 
+add_test(NAME packaging.debian_package
+         COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/check_deb.py
+                 ${PROJECT_BINARY_DIR} ${PROJECT_SOURCE_DIR} ${PROJECT_VERSION})
 set_tests_properties(packaging.desktop_entry_validates packaging.metainfo_validates
-                     PROPERTIES LABELS packaging TIMEOUT 300)
+                     packaging.debian_package PROPERTIES LABELS packaging TIMEOUT 300)
