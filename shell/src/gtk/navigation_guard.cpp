@@ -48,8 +48,12 @@ void NavigationGuard::on_load_changed(WebKitWebView* view, WebKitLoadEvent event
 GtkWidget* NavigationGuard::on_create(WebKitWebView*, WebKitNavigationAction* action,
                                       gpointer self) {
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  static_cast<NavigationGuard*>(self)->ask_new_window(
-      request != nullptr ? webkit_uri_request_get_uri(request) : nullptr);
+  try {
+    static_cast<NavigationGuard*>(self)->ask_new_window(
+        request != nullptr ? webkit_uri_request_get_uri(request) : nullptr);
+  } catch (...) {
+    // Nothing opens either way.
+  }
   // No window is ever opened for a request.
   return nullptr;
 }
@@ -70,14 +74,10 @@ void NavigationGuard::ask_new_window(const char* uri) {
   if (!new_window_) return;
   // A window opened without an address would show about:blank.
   std::string address = uri != nullptr && *uri != '\0' ? uri : "about:blank";
-  try {
-    if (std::optional<Url> url = Url::parse(address)) {
-      NewWindowRequest details;
-      details.opener_label = window_label_;
-      (void)new_window_(*url, details);
-    }
-  } catch (...) {
-    // Nothing opens either way.
+  if (std::optional<Url> url = Url::parse(address)) {
+    NewWindowRequest details;
+    details.opener_label = window_label_;
+    (void)new_window_(*url, details);
   }
 }
 

@@ -86,6 +86,7 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   g_object_unref(scripts);
   guard_.connect(view_);
   g_signal_connect(view_, "size-allocate", G_CALLBACK(on_size_allocate), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   gtk_container_add(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
 }
 
@@ -123,6 +124,20 @@ void ShellWindow::on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointe
   } catch (...) {
     // The size stays as last known.
   }
+}
+
+void ShellWindow::on_web_process_terminated(WebKitWebView* view,
+                                            WebKitWebProcessTerminationReason reason,
+                                            gpointer self) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  // The page's process died: load the page again rather than leave a blank window, but not
+  // over and over for a page that kills its process at once.
+  auto* window = static_cast<ShellWindow*>(self);
+  const gint64 now = g_get_monotonic_time();
+  constexpr gint64 kQuietPeriod = 10 * G_USEC_PER_SEC;
+  if (window->last_recovery_ != 0 && now - window->last_recovery_ < kQuietPeriod) return;
+  window->last_recovery_ = now;
+  webkit_web_view_reload(view);
 }
 
 Result<void> ShellWindow::require_open() const {

@@ -46,12 +46,15 @@ class ShellWindow final : public Window {
 
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                        gpointer self);
 
   App& app_;
   std::string label_;
   GtkWidget* toplevel_ = nullptr;
   WebKitWebView* view_ = nullptr;
   gulong destroy_handler_ = 0;
+  gint64 last_recovery_ = 0;  // monotonic time of the last reload after a crash
   Bridge bridge_;
   NavigationGuard guard_;
 };
