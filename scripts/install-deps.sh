@@ -11,7 +11,7 @@ packages=(
   libgl1-mesa-dri xdg-utils
   fonts-noto-color-emoji  # the boot page's logo is an emoji
   # tests
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick iproute2 util-linux
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils openbox imagemagick iproute2 util-linux
   python3 nodejs
   # packaging checks: the validators and dpkg-shlibdeps
   desktop-file-utils appstream dpkg-dev

@@ -21,12 +21,12 @@ import studio_server
 import x11
 
 _HERE = os.path.dirname(os.path.abspath(__file__))
-_REPO = os.path.dirname(os.path.dirname(_HERE))
+REPO = os.path.dirname(os.path.dirname(_HERE))
 
 
 def _parse_config(argv):
     parser = argparse.ArgumentParser(add_help=False)
-    parser.add_argument("--build-dir", default=os.path.join(_REPO, "build-test"))
+    parser.add_argument("--build-dir", default=os.path.join(REPO, "build-test"))
     parser.add_argument("--program", default=None)
     parser.add_argument("--cert", default=None)
     parser.add_argument("--studio-origin", default="https://studio.quillmarch.com")
@@ -212,7 +212,29 @@ sys.exit({status})
 class TestCase(unittest.TestCase):
     """A test with a fresh home folder, its own routes on the stand-in servers and a recording
     xdg-open; every process it starts is ended when it finishes, and a failure leaves a
-    screenshot and the program's output in <build>/e2e-artifacts/<test>/."""
+    screenshot and the program's output in <build>/e2e-artifacts/<test>/.
+
+    A class that sets window_manager = True runs its tests under a window manager (Openbox);
+    the others have none."""
+
+    window_manager = False
+    _wm = None
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        if cls.window_manager:
+            cls._wm = x11.WindowManager(RUN.display, os.path.join(RUN.work, "openbox.log"))
+            cls._wm.start(TIMEOUT)
+            RUN.infrastructure.add(cls._wm.proc.pid)
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls._wm:
+            cls._wm.stop()
+            RUN.infrastructure.discard(cls._wm.proc.pid)
+            cls._wm = None
+        super().tearDownClass()
 
     def setUp(self):
         RUN.server.reset()
@@ -347,7 +369,7 @@ class TestCase(unittest.TestCase):
     def tearDown(self):
         if self._failed():
             self._save_artifacts()
-        self._end_processes()
+        self.end_processes()
         shutil.rmtree(self.workdir, ignore_errors=True)
 
     def _failed(self) -> bool:
@@ -378,7 +400,8 @@ class TestCase(unittest.TestCase):
         except Exception as e:  # the test's own failure is what matters
             print(f"e2e: could not save all artifacts: {e}", file=sys.stderr)
 
-    def _end_processes(self):
+    def end_processes(self):
+        """Ends every process the test started so far (and what those left behind)."""
         for proc in [p.proc for p in self.programs] + self.helpers:
             if proc.poll() is None:
                 proc.kill()

@@ -1,13 +1,17 @@
 """One running instance per user: a second launch raises the first one's window and ends."""
 
+import fcntl
 import os
 import stat
+import subprocess
 import time
 
 import harness
 import x11
 from harness import STUDIO_PAGE
 
+# The lock file and the hand-off socket, in $XDG_RUNTIME_DIR or a private folder in /tmp.
+INSTANCE_LOCK = "com.quillmarch.studio-sim"
 HAND_OFF_SOCKET = "com.quillmarch.studio-siw"
 
 
@@ -30,9 +34,16 @@ COUNT_LOADS = harness.page("""
 """)
 
 
-class SingleInstanceTest(harness.TestCase):
+class InstanceTestCase(harness.TestCase):
     def setUp(self):
         super().setUp()
+        self.serve(STUDIO_PAGE, COUNT_LOADS)
+
+    def start_over(self):
+        """Ends what the test started so far, for the next case of a table."""
+        self.end_processes()
+        self.helpers.clear()
+        self.server.reset()
         self.serve(STUDIO_PAGE, COUNT_LOADS)
 
     def start_first(self, env=None):
@@ -49,8 +60,8 @@ class SingleInstanceTest(harness.TestCase):
                                 "the covering window")[0]
         self.wait_until(lambda: x11.stacking_order(self.display)[-1] == cover,
                         "the covering window on top")
-        self.assertNotEqual(x11.focused_top_level(self.display), window)
-        return cover
+        self.assertNotEqual(x11.focused_top_level(self.display),
+                            x11.top_level_of(self.display, window))
 
     def assert_second_launch_ends_without_a_window(self, second):
         """Watches the second launch until it ends: it never shows a window, ends with 0."""
@@ -61,34 +72,37 @@ class SingleInstanceTest(harness.TestCase):
         self.assertEqual(second.wait_exit(), 0)
         self.assertEqual(second.stderr, "")
 
+    def assert_raised(self, first, window):
+        """The first instance's window is on top with the focus, and nothing else changed:
+        the same one window, the page not loaded again."""
+        self.wait_until(lambda: x11.stacking_order(self.display)[-1] == window,
+                        "the first window on top")
+        self.wait_until(lambda: x11.focused_top_level(self.display)
+                        == x11.top_level_of(self.display, window),
+                        "the first window to have the focus")
+        self.assertTrue(first.running())
+        self.assertEqual(first.windows(), [window])
+        self.assertEqual(x11.search(self.display, name="^Quillmarch Studio$"), [window])
+        self.assertEqual(self.server.report_values("load"), [1])
+
+
+class SingleInstanceTest(InstanceTestCase):
     def test_second_launch_with_arguments_raises_the_first_window_and_ends_with_0(self):
         runtime_dir = os.path.join(self.workdir, "runtime")
         os.mkdir(runtime_dir, 0o700)
         for name, env in (("without XDG_RUNTIME_DIR", None),
                           ("with XDG_RUNTIME_DIR", {"XDG_RUNTIME_DIR": runtime_dir})):
             with self.subTest(name):
+                self.start_over()
                 first, window = self.start_first(env)
                 self.cover(window)
                 second = self.launch("--new-window", "/tmp/report file.txt", "https://x.example/",
                                      env=env, cwd=self.home)
                 self.assert_second_launch_ends_without_a_window(second)
-                self.wait_until(lambda: x11.stacking_order(self.display)[-1] == window,
-                                "the first window on top")
-                self.wait_until(lambda: x11.focused_top_level(self.display) == window,
-                                "the first window to have the focus")
-                # Nothing else changed: the same one window, the page not loaded again.
-                self.assertTrue(first.running())
-                self.assertEqual(first.windows(), [window])
-                self.assertEqual(x11.search(self.display, name="^Quillmarch Studio$"), [window])
-                self.assertEqual(self.server.report_values("load"), [1])
-                self.screenshot("raised")
+                self.assert_raised(first, window)
+                self.screenshot("raised " + name)
                 self.request_close(window)
                 self.assertEqual(first.wait_exit(), 0)
-                self.server.reset()
-                self.serve(STUDIO_PAGE, COUNT_LOADS)
-                for helper in self.helpers:
-                    helper.kill()
-                    helper.wait()
 
     def test_launch_while_the_first_is_starting_is_handled(self):
         first = self.launch()
@@ -115,6 +129,17 @@ class SingleInstanceTest(harness.TestCase):
         self.assertTrue(going_on[0].running())
         self.assertEqual(x11.search(self.display, name="^Quillmarch Studio$"), [window])
 
+    def test_lock_held_without_a_hand_off_socket_ends_the_launch_with_0(self):
+        # Someone holds the instance lock but never listens: the launch gives up after its
+        # tries and ends quietly, without a window.
+        runtime_dir = os.path.join(self.workdir, "runtime")
+        os.mkdir(runtime_dir, 0o700)
+        with open(os.path.join(runtime_dir, INSTANCE_LOCK), "w") as lock:
+            fcntl.flock(lock, fcntl.LOCK_EX)
+            launch = self.launch(env={"XDG_RUNTIME_DIR": runtime_dir})
+            self.assert_second_launch_ends_without_a_window(launch)
+        self.assertEqual(self.server.requests_for(STUDIO_PAGE), [])
+
     def test_after_the_first_closes_a_launch_is_a_first_instance_again(self):
         first, window = self.start_first()
         self.request_close(window)
@@ -124,6 +149,28 @@ class SingleInstanceTest(harness.TestCase):
         self.assertEqual(self.wait_reports("load", 2), [1, 1])
         self.request_close(window)
         self.assertEqual(again.wait_exit(), 0)
+
+
+class SingleInstanceUnderWindowManagerTest(InstanceTestCase):
+    window_manager = True
+
+    def minimise(self, window):
+        subprocess.run(["xdotool", "windowminimize", str(window)],
+                       env={"DISPLAY": self.display}, check=True)
+        self.wait_until(lambda: x11.window_state(self.display, window) == "Iconic",
+                        "the window minimised")
+
+    def test_second_launch_restores_and_raises_the_first_window(self):
+        for name, hide in (("minimised", self.minimise), ("behind another window", self.cover)):
+            with self.subTest(name):
+                self.start_over()
+                first, window = self.start_first()
+                hide(window)
+                self.assert_second_launch_ends_without_a_window(self.launch())
+                self.assert_raised(first, window)
+                self.assertEqual(x11.window_state(self.display, window), "Normal")
+                self.assertEqual(x11.geometry(self.display, window)["map_state"], "IsViewable")
+                self.screenshot("raised " + name)
 
 
 if __name__ == "__main__":

@@ -56,6 +56,35 @@ class Xvfb:
                 self.proc.wait()
 
 
+class WindowManager:
+    """Openbox, for the tests that need what only a window manager does (minimising, say)."""
+
+    def __init__(self, display: str, log_path: str):
+        self._display = display
+        self._log_path = log_path
+        self.proc = None
+
+    def start(self, timeout: float) -> None:
+        with open(self._log_path, "ab") as log:
+            self.proc = subprocess.Popen(["openbox", "--sm-disable"], env=_env(self._display),
+                                         stdin=subprocess.DEVNULL, stdout=log, stderr=log)
+        deadline = time.monotonic() + timeout
+        while "window id" not in _tool(self._display, "xprop", "-root",
+                                       "_NET_SUPPORTING_WM_CHECK").stdout:
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("the window manager did not start")
+            time.sleep(0.05)
+
+    def stop(self) -> None:
+        if self.proc and self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
 def _env(display: str) -> dict:
     return dict(os.environ, DISPLAY=display)
 
@@ -97,6 +126,15 @@ def geometry(display: str, window: int) -> dict:
             "map_state": fields.get("Map State", "")}
 
 
+def window_state(display: str, window: int) -> str:
+    """The ICCCM state a window manager gives the window: "Normal", "Iconic" or "" (none)."""
+    out = _tool(display, "xprop", "-id", str(window), "WM_STATE").stdout
+    for line in out.splitlines():
+        if "window state:" in line:
+            return line.split(":", 1)[1].strip()
+    return ""
+
+
 def screenshot(display: str, path: str) -> bool:
     result = _tool(display, "import", "-window", "root", path)
     return result.returncode == 0
@@ -112,6 +150,22 @@ class _XClientMessageEvent(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", _Window), ("message_type", _Atom),
                 ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int),
+                ("height", ctypes.c_int), ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+                ("visual", ctypes.c_void_p), ("root", _Window), ("class", ctypes.c_int),
+                ("bit_gravity", ctypes.c_int), ("win_gravity", ctypes.c_int),
+                ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int),
+                ("colormap", ctypes.c_ulong), ("map_installed", ctypes.c_int),
+                ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+_IS_VIEWABLE = 2
 
 
 class _XEvent(ctypes.Union):
@@ -140,6 +194,8 @@ def _load_xlib():
     lib.XFree.argtypes = [ctypes.c_void_p]
     lib.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Window),
                                    ctypes.POINTER(ctypes.c_int)]
+    lib.XGetWindowAttributes.argtypes = [ctypes.c_void_p, _Window,
+                                         ctypes.POINTER(_XWindowAttributes)]
     lib.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
     lib.XSetErrorHandler.restype = ctypes.c_void_p
     return lib
@@ -194,10 +250,20 @@ def request_close(display: str, window: int) -> None:
 
 
 def stacking_order(display: str) -> list[int]:
-    """The children of the root window, bottom first (without a window manager these are the
-    programs' top-level windows themselves)."""
+    """The programs' visible top-level windows, bottom first. Under a window manager this is
+    its list of client windows (_NET_CLIENT_LIST_STACKING); without one, the viewable children
+    of the root window other than pop-ups."""
+    out = _tool(display, "xprop", "-root", "_NET_CLIENT_LIST_STACKING").stdout
+    if "window id #" in out:
+        return [int(w, 16) for w in out.split("#", 1)[1].replace(",", " ").split()]
     with _Connection(display) as x:
-        return x.query_tree(_xlib.XDefaultRootWindow(x.dpy))[1]
+        shown = []
+        for window in x.query_tree(_xlib.XDefaultRootWindow(x.dpy))[1]:
+            attributes = _XWindowAttributes()
+            if (_xlib.XGetWindowAttributes(x.dpy, window, ctypes.byref(attributes))
+                    and attributes.map_state == _IS_VIEWABLE and not attributes.override_redirect):
+                shown.append(window)
+        return shown
 
 
 def top_level_of(display: str, window: int) -> int | None:
@@ -215,7 +281,8 @@ def top_level_of(display: str, window: int) -> int | None:
 
 
 def focused_top_level(display: str) -> int | None:
-    """The top-level window that holds the keyboard focus, if any."""
+    """The child of the root window that holds the keyboard focus, if any (under a window
+    manager, the frame: compare with top_level_of(window))."""
     with _Connection(display) as x:
         focus, revert = _Window(), ctypes.c_int()
         _xlib.XGetInputFocus(x.dpy, ctypes.byref(focus), ctypes.byref(revert))

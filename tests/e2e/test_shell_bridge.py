@@ -1,0 +1,156 @@
+"""The command bridge and its grants, seen from pages in the main window."""
+
+import json
+import os
+import re
+
+import harness
+from harness import STUDIO, STUDIO_8443, STUDIO_HTTP, STUDIO_PAGE
+
+# A built-in command of the shell that the local grant gives local content, and its answer.
+BUILTIN = ("app_name", {}, "Quillmarch Studio")
+
+EXPORT_CALLS = [
+    ("begin_report_export", {"id": "42", "title": "Отчёт"}),
+    ("write_report_piece", {"id": "42", "file": "report.txt", "bytes": [104, 105], "first": True}),
+    ("finish_report_export", {"id": "42", "cancel": False}),
+    ("open_report_export", {"id": "42", "title": "Отчёт"}),
+]
+
+
+def refused(command):
+    return {"error": f"Command {command} not allowed by ACL"}
+
+
+# Calls every export command, with its arguments and with none, then the built-in command,
+# and reports what each call settled to under the page's step name.
+CALL_EVERYTHING = """
+async function callEverything(step) {
+  const outcomes = {};
+  for (const [command, args] of %(exports)s) {
+    outcomes[command] = await callOutcome(command, args);
+    outcomes[command + ' without arguments'] = await callOutcome(command, {});
+  }
+  outcomes.builtin = await callOutcome(%(builtin)s, %(builtin_args)s);
+  await report(step, outcomes);
+}
+""" % {"exports": json.dumps(EXPORT_CALLS), "builtin": json.dumps(BUILTIN[0]),
+       "builtin_args": json.dumps(BUILTIN[1])}
+
+
+def everything_refused(builtin):
+    expected = {}
+    for command, _ in EXPORT_CALLS:
+        expected[command] = refused(command)
+        expected[command + " without arguments"] = refused(command)
+    expected["builtin"] = builtin
+    return expected
+
+
+class GrantsTest(harness.TestCase):
+    def test_export_commands_only_on_the_studio_page_builtins_only_in_local_content(self):
+        # One window walks through these pages; each calls everything, then moves on.
+        walk = [
+            ("deeper path", STUDIO + "/my-studio/deeper"),
+            ("without the final slash", STUDIO + "/my-studio"),
+            ("plain http", STUDIO_HTTP + "/my-studio/"),
+            ("another port", STUDIO_8443 + "/my-studio/"),
+        ]
+        probe = self.local_probe(CALL_EVERYTHING + "callEverything('local content');")
+        urls = [url for _, url in walk] + [probe]
+        builtin_call = f"callOutcome({json.dumps(BUILTIN[0])}, {json.dumps(BUILTIN[1])})"
+        script = CALL_EVERYTHING + f"""
+          const walk = {json.dumps(dict(walk))};
+          const urls = {json.dumps(urls)};
+          (async () => {{
+            if (location.href === {json.dumps(STUDIO_PAGE)}) {{
+              // The studio page gets no built-in command of the shell.
+              await report('studio page', await {builtin_call});
+            }} else {{
+              await callEverything(Object.keys(walk).find(k => walk[k] === location.href));
+            }}
+            // The studio page is not in the list (-1): it goes on to the first entry.
+            location.href = urls[urls.indexOf(location.href) + 1];
+          }})();
+        """
+        for url in [STUDIO_PAGE] + [url for _, url in walk]:
+            self.serve(url, harness.page(script))
+        self.launch()
+        self.assertEqual(self.wait_report("studio page"), refused(BUILTIN[0]))
+        for name, url in walk:
+            with self.subTest(name, url=url):
+                self.assertEqual(self.wait_report(name), everything_refused(refused(BUILTIN[0])))
+        self.assertEqual(self.wait_report("local content"), everything_refused({"ok": BUILTIN[2]}))
+        # No handler ran: nothing on the desktop, no file manager.
+        self.assertEqual(os.listdir(self.desktop), [])
+        self.assertEqual(self.opened(), [])
+
+
+def bridge_connect_event() -> str:
+    """The event by which the page script hands its end of the bridge to the relay. Read
+    from the source so that a renamed event cannot make the frame test pass vacuously."""
+    path = os.path.join(harness.REPO, "shell", "src", "gtk", "bridge_scripts.cpp")
+    with open(path, encoding="utf-8") as f:
+        return re.search(r'kConnectEvent = "([^"]+)"', f.read()).group(1)
+
+
+# Run in a frame: what it can see of the bridge, and whether a relay takes a channel it
+# offers (the relay answers by taking the port and preventing the event's default).
+FRAME_PROBE = """
+function frameProbe(where) {
+  function offerChannel(target) {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = (m) => report('frame answer', {where: where, data: m.data});
+    const event = new MessageEvent(%(connect)s, {ports: [channel.port2], cancelable: true});
+    target.dispatchEvent(event);
+    channel.port1.postMessage({id: 1, command: 'begin_report_export',
+                               args: JSON.stringify({id: '7', title: where})});
+    return event.defaultPrevented;
+  }
+  const seen = {
+    ipc: typeof window.__QUILLMARCH_IPC__,
+    webkit: typeof window.webkit,
+    shell: '__QUILLMARCH_SHELL__' in window,
+    taken_on_window: offerChannel(window),
+    taken_on_document: offerChannel(document),
+  };
+  report('frame ' + where, seen).then(() => parent.postMessage('frame done', '*'));
+}
+"""
+
+NOTHING_IN_THE_FRAME = {"ipc": "undefined", "webkit": "undefined", "shell": False,
+                        "taken_on_window": False, "taken_on_document": False}
+
+
+class FramesTest(harness.TestCase):
+    def test_frames_cannot_reach_the_bridge(self):
+        probe = FRAME_PROBE % {"connect": json.dumps(bridge_connect_event())}
+        # The same-origin frame sits at the studio page's own address.
+        self.serve(STUDIO_PAGE, harness.page(probe + """
+          if (window.top !== window) {
+            frameProbe('same origin');
+          } else {
+            let done = 0;
+            window.addEventListener('message', async (m) => {
+              if (m.data !== 'frame done' || ++done < 2) return;
+              // One round trip through the bridge after the frames' attempts.
+              await report('top', {ipc: typeof window.__QUILLMARCH_IPC__,
+                                   webkit: typeof window.webkit,
+                                   round_trip: await callOutcome('app_name', {})});
+            });
+          }
+        """, body=f"<iframe src='{STUDIO_PAGE}?frame'></iframe>"
+                  f"<iframe src='{STUDIO_8443}/frame'></iframe>"))
+        self.serve(STUDIO_8443 + "/frame", harness.page(probe + "frameProbe('cross origin');"))
+        self.launch()
+        self.assertEqual(self.wait_report("top"), {"ipc": "object", "webkit": "undefined",
+                                                   "round_trip": refused("app_name")})
+        for where in ("same origin", "cross origin"):
+            with self.subTest(where):
+                self.assertEqual(self.wait_report("frame " + where), NOTHING_IN_THE_FRAME)
+        self.assertEqual(self.server.report_values("frame answer"), [])
+        self.assertEqual(os.listdir(self.desktop), [])
+
+
+if __name__ == "__main__":
+    harness.main()
