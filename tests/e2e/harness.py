@@ -123,6 +123,12 @@ class _Run:
         self.server = studio_server.StudioServer(CONFIG.cert, key)
         self.server.start()
 
+    def clear_tmp(self):
+        display = self.display.lstrip(":")
+        keep = {".X11-unix", f".X{display}-lock", os.path.basename(self.work),
+                os.path.basename(os.path.dirname(self.sandbox.hosts_path))}
+        self.sandbox.clear_tmp(keep)
+
     def stop(self):
         if self.server:
             self.server.stop()
@@ -237,6 +243,7 @@ class TestCase(unittest.TestCase):
         super().tearDownClass()
 
     def setUp(self):
+        RUN.clear_tmp()
         RUN.server.reset()
         self.server = RUN.server
         self.display = RUN.display

@@ -10,6 +10,7 @@ The test process re-executes itself inside new network, mount and PID namespaces
 """
 
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -49,13 +50,15 @@ class Sandbox:
         self._host_names = list(host_names)
         self._keep_tmp_for = list(keep_tmp_for)
         self.hosts_path = None
+        self.private_tmp = False
 
     def set_up(self) -> None:
         _run("ip", "link", "set", "lo", "up")
         # Without a second loopback address glibc's address-configuration check makes IPv4
         # look-ups of names from the hosts file fail inside WebKit.
         _run("ip", "addr", "add", "127.0.0.2/8", "dev", "lo")
-        if not any(_under(p, "/tmp") for p in self._keep_tmp_for):
+        self.private_tmp = not any(_under(p, "/tmp") for p in self._keep_tmp_for)
+        if self.private_tmp:
             _run("mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp")
         folder = tempfile.mkdtemp(prefix="e2e-net-")
         self.hosts_path = os.path.join(folder, "hosts")
@@ -63,6 +66,23 @@ class Sandbox:
         _run("mount", "--bind", self.hosts_path, "/etc/hosts")
         # As PID 1 a signal without a handler is ignored: make SIGTERM end the run cleanly.
         signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+
+    def clear_tmp(self, keep) -> None:
+        """Empties the private /tmp but for the names in keep: what one test's programs left
+        there (lock files, sockets) must not reach the next test."""
+        if not self.private_tmp:
+            return
+        for name in os.listdir("/tmp"):
+            if name in keep:
+                continue
+            path = os.path.join("/tmp", name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                shutil.rmtree(path, ignore_errors=True)
+            else:
+                try:
+                    os.unlink(path)
+                except OSError:
+                    pass
 
     def add_host(self, name: str) -> None:
         """Maps one more host name to 127.0.0.1 (the file is rewritten in place)."""

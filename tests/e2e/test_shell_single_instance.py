@@ -60,6 +60,9 @@ class InstanceTestCase(harness.TestCase):
                                 "the covering window")[0]
         self.wait_until(lambda: x11.stacking_order(self.display)[-1] == cover,
                         "the covering window on top")
+        # Without a window manager nobody moves the focus to a new window: do it here.
+        subprocess.run(["xdotool", "windowfocus", "--sync", str(cover)],
+                       env={"DISPLAY": self.display}, check=True)
         self.assertNotEqual(x11.focused_top_level(self.display),
                             x11.top_level_of(self.display, window))
 
@@ -140,15 +143,19 @@ class SingleInstanceTest(InstanceTestCase):
             self.assert_second_launch_ends_without_a_window(launch)
         self.assertEqual(self.server.requests_for(STUDIO_PAGE), [])
 
-    def test_after_the_first_closes_a_launch_is_a_first_instance_again(self):
-        first, window = self.start_first()
-        self.request_close(window)
-        self.assertEqual(first.wait_exit(), 0)
-        again = self.launch()
-        window = again.wait_window()
-        self.assertEqual(self.wait_reports("load", 2), [1, 1])
-        self.request_close(window)
-        self.assertEqual(again.wait_exit(), 0)
+    def test_after_the_first_ends_a_launch_is_a_first_instance_again(self):
+        for name, end in (("closed", lambda first, window: self.request_close(window)),
+                          ("killed", lambda first, window: first.proc.kill())):
+            with self.subTest(name):
+                self.start_over()
+                first, window = self.start_first()
+                end(first, window)
+                first.wait_exit()
+                again = self.launch()
+                window = again.wait_window()
+                self.assertEqual(self.wait_reports("load", 2), [1, 1])
+                self.request_close(window)
+                self.assertEqual(again.wait_exit(), 0)
 
 
 class SingleInstanceUnderWindowManagerTest(InstanceTestCase):
