@@ -249,7 +249,8 @@ class TestCase(unittest.TestCase):
         self.display = RUN.display
         self.artifacts = os.path.join(CONFIG.build_dir, "e2e-artifacts", self.id())
         shutil.rmtree(self.artifacts, ignore_errors=True)
-        self.workdir = tempfile.mkdtemp(prefix=self._testMethodName + "-")
+        # Short: unix socket paths inside it must stay within 107 bytes.
+        self.workdir = tempfile.mkdtemp(prefix="t-")
         self.home = os.path.join(self.workdir, "home")
         self.desktop = os.path.join(self.home, "Desktop")
         for folder in (".config", ".local/share", ".cache", ".local/state", "Desktop"):
