@@ -368,6 +368,15 @@ class TestCase(unittest.TestCase):
         x11.screenshot(self.display, path)
         return path
 
+    def wait_shows_dark_text(self, window: int, name: str = "window") -> str:
+        """Waits until the window shows something dark on the screen (a page with dark text
+        has been painted into it) and returns the picture's path."""
+        os.makedirs(self.artifacts, exist_ok=True)
+        path = os.path.join(self.artifacts, name + ".png")
+        self.wait_until(lambda: x11.screenshot(self.display, path, window)
+                        and x11.darkest(path) < 0.3, f"{name} to show the page", interval=0.5)
+        return path
+
     def request_close(self, window: int) -> None:
         """Asks the window to close, as a window manager's close button does."""
         x11.request_close(self.display, window)

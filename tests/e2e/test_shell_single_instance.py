@@ -31,7 +31,7 @@ COUNT_LOADS = harness.page("""
   const load = Number(sessionStorage.getItem('loads') || 0) + 1;
   sessionStorage.setItem('loads', load);
   report('load', load);
-""")
+""", body="<h1 style='font: bold 72px sans-serif'>Studio stand-in</h1>")
 
 
 class InstanceTestCase(harness.TestCase):
@@ -87,6 +87,8 @@ class InstanceTestCase(harness.TestCase):
         self.assertEqual(first.windows(), [window])
         self.assertEqual(x11.search(self.display, name="^Quillmarch Studio$"), [window])
         self.assertEqual(self.server.report_values("load"), [1])
+        # What the user sees: the page, painted again in the raised window.
+        self.wait_shows_dark_text(window, "raised window")
 
 
 class SingleInstanceTest(InstanceTestCase):
@@ -103,7 +105,6 @@ class SingleInstanceTest(InstanceTestCase):
                                      env=env, cwd=self.home)
                 self.assert_second_launch_ends_without_a_window(second)
                 self.assert_raised(first, window)
-                self.screenshot("raised " + name)
                 self.request_close(window)
                 self.assertEqual(first.wait_exit(), 0)
 
@@ -177,7 +178,6 @@ class SingleInstanceUnderWindowManagerTest(InstanceTestCase):
                 self.assert_raised(first, window)
                 self.assertEqual(x11.window_state(self.display, window), "Normal")
                 self.assertEqual(x11.geometry(self.display, window)["map_state"], "IsViewable")
-                self.screenshot("raised " + name)
 
 
 if __name__ == "__main__":

@@ -33,7 +33,7 @@ class MainWindowTest(harness.TestCase):
         hints = normal_hints(self.display, window)
         self.assertIn("minimum size: 820 by 560", hints)
         self.assertNotIn("maximum size", hints)
-        self.screenshot("studio-page")
+        self.wait_shows_dark_text(window, "studio page")
 
     def test_closing_the_window_ends_the_program_with_status_0_and_leaves_nothing(self):
         self.serve(STUDIO_PAGE, STUDIO_STAND_IN)

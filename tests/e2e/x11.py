@@ -135,9 +135,17 @@ def window_state(display: str, window: int) -> str:
     return ""
 
 
-def screenshot(display: str, path: str) -> bool:
-    result = _tool(display, "import", "-window", "root", path)
+def screenshot(display: str, path: str, window: int | None = None) -> bool:
+    """Saves the screen (or what the screen shows of one window) as a PNG file."""
+    result = _tool(display, "import", "-window", "root" if window is None else str(window), path)
     return result.returncode == 0
+
+
+def darkest(path: str) -> float:
+    """The lowest intensity in the picture, from 0 (black) to 1 (white)."""
+    out = subprocess.run(["convert", path, "-format", "%[fx:minima]", "info:"],
+                         capture_output=True, text=True, timeout=60).stdout
+    return float(out or 1)
 
 
 # --- libX11 --------------------------------------------------------------------------------
