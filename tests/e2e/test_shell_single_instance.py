@@ -3,7 +3,6 @@
 import fcntl
 import os
 import stat
-import subprocess
 import time
 
 import harness
@@ -61,8 +60,7 @@ class InstanceTestCase(harness.TestCase):
         self.wait_until(lambda: x11.stacking_order(self.display)[-1] == cover,
                         "the covering window on top")
         # Without a window manager nobody moves the focus to a new window: do it here.
-        subprocess.run(["xdotool", "windowfocus", "--sync", str(cover)],
-                       env={"DISPLAY": self.display}, check=True)
+        x11.focus(self.display, cover)
         self.assertNotEqual(x11.focused_top_level(self.display),
                             x11.top_level_of(self.display, window))
 
@@ -163,8 +161,7 @@ class SingleInstanceUnderWindowManagerTest(InstanceTestCase):
     window_manager = True
 
     def minimise(self, window):
-        subprocess.run(["xdotool", "windowminimize", str(window)],
-                       env={"DISPLAY": self.display}, check=True)
+        x11.minimise(self.display, window)
         self.wait_until(lambda: x11.window_state(self.display, window) == "Iconic",
                         "the window minimised")
 

@@ -15,7 +15,8 @@ STUDIO_STAND_IN = harness.page(
 
 def normal_hints(display: str, window: int) -> str:
     return subprocess.run(["xprop", "-id", str(window), "WM_NORMAL_HINTS"],
-                          env={"DISPLAY": display}, capture_output=True, text=True).stdout
+                          env={"DISPLAY": display}, capture_output=True, text=True,
+                          timeout=60).stdout
 
 
 class MainWindowTest(harness.TestCase):

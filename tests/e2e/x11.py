@@ -126,6 +126,16 @@ def geometry(display: str, window: int) -> dict:
             "map_state": fields.get("Map State", "")}
 
 
+def focus(display: str, window: int) -> None:
+    """Gives the window the keyboard focus (without a window manager nobody else does)."""
+    _tool(display, "xdotool", "windowfocus", "--sync", str(window)).check_returncode()
+
+
+def minimise(display: str, window: int) -> None:
+    """Asks the window manager to minimise the window, as its minimise button does."""
+    _tool(display, "xdotool", "windowminimize", str(window)).check_returncode()
+
+
 def window_state(display: str, window: int) -> str:
     """The ICCCM state a window manager gives the window: "Normal", "Iconic" or "" (none)."""
     out = _tool(display, "xprop", "-id", str(window), "WM_STATE").stdout
