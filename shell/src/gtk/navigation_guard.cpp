@@ -21,6 +21,7 @@ void NavigationGuard::connect(WebKitWebView* view) {
                                   G_CALLBACK(on_resource_load_started), this);
   handlers_[1] = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   handlers_[2] = g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  handlers_[3] = g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
 }
 
 void NavigationGuard::disconnect() {
@@ -43,6 +44,14 @@ void NavigationGuard::on_load_changed(WebKitWebView* view, WebKitLoadEvent event
   // A server redirect of the top document: the new address follows the same rule.
   if (event != WEBKIT_LOAD_REDIRECTED) return;
   static_cast<NavigationGuard*>(self)->judge(webkit_web_view_get_uri(view));
+}
+
+gboolean NavigationGuard::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
+                                         gpointer) {
+  // An address the web view cannot show itself (mailto:, tel: and the like) ends its load
+  // here. The page on screen stays, as after a cancelled navigation, instead of an error
+  // page taking its place and its state with it.
+  return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI);
 }
 
 GtkWidget* NavigationGuard::on_create(WebKitWebView*, WebKitNavigationAction* action,

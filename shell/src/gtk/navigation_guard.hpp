@@ -29,6 +29,8 @@ class NavigationGuard {
   static void on_resource_load_started(WebKitWebView*, WebKitWebResource*, WebKitURIRequest*,
                                        gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                 gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
 
   // Asks the navigation hook; stops the load when it cancels.
@@ -39,7 +41,7 @@ class NavigationGuard {
   NavigationHook navigation_;
   NewWindowHook new_window_;
   WebKitWebView* view_ = nullptr;
-  gulong handlers_[3] = {0, 0, 0};
+  gulong handlers_[4] = {0, 0, 0, 0};
 };
 
 }  // namespace shell
