@@ -37,7 +37,7 @@ scripts/install-deps.sh
 build=build-demo
 mkdir -p "$build"
 tests/e2e/make-cert.sh "$build/testcert" >/dev/null
-echo "Building the demo build in $build/ (the first time takes a few minutes)..."
+echo "Building the demo build in $build/ (the first time takes several minutes)..."
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQUILLMARCH_BUILD_TESTS=OFF \
   -DQUILLMARCH_TRUSTED_TEST_CERT="$PWD/$build/testcert/studio.pem" >/dev/null
 cmake --build "$build" --target quillmarch-studio -j"$(nproc)" >"$build/build.log" 2>&1 \
