@@ -221,6 +221,18 @@ TEST(LoadDeviceIdentity, JudgesTheSettingsFileAndNeverChangesIt) {
   }
 }
 
+// A pipe or a link to a device in the file's place gives nothing at once instead of stalling
+// start-up on the open or reading without end.
+TEST(LoadDeviceIdentity, OnlyARegularFileIsRead) {
+  TempHome home;
+  fs::create_directories(home.folder());
+  ASSERT_EQ(mkfifo(home.file().c_str(), 0600), 0);
+  EXPECT_EQ(load_device_identity(), std::nullopt);
+  fs::remove(home.file());
+  fs::create_symlink("/dev/zero", home.file());
+  EXPECT_EQ(load_device_identity(), std::nullopt);
+}
+
 TEST(SettingsFilePath, UsesHomeOrElseThePasswordEntry) {
   {
     TempHome home;

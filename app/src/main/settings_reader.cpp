@@ -45,15 +45,19 @@ std::optional<std::string> settings_file_path() {
 }
 
 std::optional<std::string> read_whole_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking open so that a pipe put in the file's place cannot stall start-up; only a
+  // regular file is read (a pipe or a device could stream without end).
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
   std::optional<std::string> content;
   try {
     std::string bytes;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-      bytes.reserve(static_cast<std::size_t>(info.st_size));
-    }
+    if (info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
     // No size limit: read until the end, whatever the size turned out to be.
     char chunk[65536];
     for (;;) {
