@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "export/messages.hpp"
-#include "export/unique_fd.hpp"
+#include "shell/unique_fd.hpp"
 
 namespace quillmarch::export_ {
+
+using shell::UniqueFd;
 
 namespace {
 

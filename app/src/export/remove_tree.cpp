@@ -9,10 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#include "export/unique_fd.hpp"
+#include "shell/unique_fd.hpp"
 #include "shell/system_error.hpp"
 
 namespace quillmarch::export_ {
+
+using shell::UniqueFd;
 
 namespace {
 

@@ -9,10 +9,12 @@
 #include "export/messages.hpp"
 #include "export/path_lookup.hpp"
 #include "export/piece_path.hpp"
-#include "export/unique_fd.hpp"
+#include "shell/unique_fd.hpp"
 #include "shell/system_error.hpp"
 
 namespace quillmarch::export_ {
+
+using shell::UniqueFd;
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "core/handoff_message.hpp"
 #include "posix/runtime_folder.hpp"
-#include "posix/unique_fd.hpp"
+#include "shell/unique_fd.hpp"
 #include "shell/result.hpp"
 
 namespace shell::single_instance {

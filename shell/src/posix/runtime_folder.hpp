@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "posix/unique_fd.hpp"
+#include "shell/unique_fd.hpp"
 #include "shell/result.hpp"
 
 namespace shell {
