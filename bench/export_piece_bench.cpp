@@ -1,15 +1,19 @@
 // Native time of one report piece of the largest size: writing it into a staging folder, and
-// the whole native side of a call (argument decoding, then the write).
+// the whole native side of a call (argument decoding, then the write), with the bytes as the
+// bridge carries them (base64 beside the JSON text) and as a JSON array of numbers; beside
+// them, a memcpy of the same bytes as the yardstick.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/command_invocation.hpp"
 #include "export/export_commands.hpp"
 #include "export/exports.hpp"
 #include "export/report_export.hpp"
@@ -42,7 +46,9 @@ struct Bench {
   // A fresh file for every 64 pieces, so the file stays at most 16 MiB.
   std::string next_file(bool& first) {
     first = count % 64 == 0;
-    return "f" + std::to_string(count++ / 64) + ".bin";
+    std::string name = "f";
+    name.append(std::to_string(count++ / 64)).append(".bin");
+    return name;
   }
 
   std::string root;
@@ -62,21 +68,79 @@ void WriteFullPiece(benchmark::State& state) {
 }
 BENCHMARK(WriteFullPiece)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+const shell::CommandDef& piece_command() {
+  static const std::vector<shell::CommandDef> all = commands();
+  for (const auto& command : all)
+    if (command.name == "write_report_piece") return command;
+  abort();
+}
+
+std::string base64(const std::vector<std::uint8_t>& bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  std::size_t i = 0;
+  for (; i + 3 <= bytes.size(); i += 3) {
+    const unsigned bits = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
+    for (int shift = 18; shift >= 0; shift -= 6) text += kAlphabet[(bits >> shift) & 63];
+  }
+  if (i + 1 == bytes.size()) {
+    const unsigned bits = bytes[i] << 16;
+    text += std::string{kAlphabet[bits >> 18], kAlphabet[(bits >> 12) & 63], '=', '='};
+  } else if (i + 2 == bytes.size()) {
+    const unsigned bits = bytes[i] << 16 | bytes[i + 1] << 8;
+    text += std::string{kAlphabet[bits >> 18], kAlphabet[(bits >> 12) & 63], kAlphabet[(bits >> 6) & 63], '='};
+  }
+  return text;
+}
+
+// The call as the bridge delivers it: a short JSON text and the bytes as base64 beside it.
 void DecodeAndWriteFullPiece(benchmark::State& state) {
+  Bench bench;
+  const auto piece = full_piece();
+  const std::string encoded = base64(piece);
+  const shell::CommandDef& def = piece_command();
+  for (auto _ : state) {
+    state.PauseTiming();  // the page's side: the call as it arrives
+    bool first = false;
+    shell::Invocation call;
+    call.command = def.name;
+    const std::string file = bench.next_file(first);
+    call.args_json = "{\"id\":\"";
+    call.args_json.append(kId).append("\",\"file\":\"").append(file).append("\",\"bytes\":[],\"first\":");
+    call.args_json.append(first ? "true}" : "false}");
+    call.attached_bytes = {{"bytes", encoded}};
+    state.ResumeTiming();
+    auto args = shell::decode_call_args(def, call);
+    if (!args.ok()) {
+      state.SkipWithError(args.error().c_str());
+      break;
+    }
+    auto written = write_report_piece(bench.exports, kId, args->string("file"), args->bytes("bytes"),
+                                      args->boolean("first"));
+    if (!written.ok()) {
+      state.SkipWithError(written.error().c_str());
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * MAX_PIECE_BYTES));
+}
+BENCHMARK(DecodeAndWriteFullPiece)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same call with the bytes as a JSON array of numbers inside the text.
+void DecodeAndWriteFullPieceAsJson(benchmark::State& state) {
   Bench bench;
   const auto piece = full_piece();
   std::string numbers;
   for (auto b : piece) numbers += std::to_string(b) + ",";
   numbers.pop_back();
-  std::vector<shell::ArgDecl> decls;
-  for (const auto& command : commands())
-    if (command.name == "write_report_piece") decls = command.args;
+  const std::vector<shell::ArgDecl>& decls = piece_command().args;
   for (auto _ : state) {
     state.PauseTiming();  // the page's side: the call's JSON text
     bool first = false;
     auto file = bench.next_file(first);
-    std::string json = std::string("{\"id\":\"") + kId + "\",\"file\":\"" + file + "\",\"first\":" +
-                       (first ? "true" : "false") + ",\"bytes\":[" + numbers + "]}";
+    std::string json = "{\"id\":\"";
+    json.append(kId).append("\",\"file\":\"").append(file).append("\",\"first\":");
+    json.append(first ? "true" : "false").append(",\"bytes\":[").append(numbers).append("]}");
     state.ResumeTiming();
     auto args = shell::decode_args("write_report_piece", decls, json);
     if (!args.ok() || !write_report_piece(bench.exports, kId, args->string("file"), args->bytes("bytes"),
@@ -85,7 +149,20 @@ void DecodeAndWriteFullPiece(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * MAX_PIECE_BYTES));
 }
-BENCHMARK(DecodeAndWriteFullPiece)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DecodeAndWriteFullPieceAsJson)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The yardstick: copying the piece's bytes once.
+void MemcpyFullPiece(benchmark::State& state) {
+  const auto piece = full_piece();
+  std::vector<std::uint8_t> copy(piece.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), piece.data(), piece.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * MAX_PIECE_BYTES));
+}
+BENCHMARK(MemcpyFullPiece)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

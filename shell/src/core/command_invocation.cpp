@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 
+#include "core/base64.hpp"
 #include "shell/url.hpp"
 
 namespace shell {
@@ -16,11 +17,27 @@ PageAddress page_address(std::string_view top_document_uri, std::string_view loc
   return page;
 }
 
+Result<CommandArgs> decode_call_args(const CommandDef& def, const Invocation& call) {
+  Result<CommandArgs> args = decode_args(call.command, def.args, call.args_json);
+  if (!args) return args;
+  for (const AttachedBytes& attached : call.attached_bytes) {
+    const ArgDecl* decl = nullptr;
+    for (const ArgDecl& d : def.args)
+      if (d.key == attached.key) decl = &d;
+    if (decl == nullptr || decl->type != ArgType::Bytes) continue;
+    std::optional<std::vector<std::uint8_t>> bytes = decode_base64(attached.base64);
+    // Only the bridge's own script attaches bytes, and always in place of an empty array.
+    if (!bytes || !args->bytes(attached.key).empty()) return fail("malformed command call");
+    args->set(attached.key, std::move(*bytes));
+  }
+  return args;
+}
+
 namespace {
 
 Result<std::string> run_handler(const CommandDef& def, const StateRegistry& state,
                                 const Invocation& call) {
-  Result<CommandArgs> args = decode_args(call.command, def.args, call.args_json);
+  Result<CommandArgs> args = decode_call_args(def, call);
   if (!args) return std::move(args).take_error();
   Result<nlohmann::json> answer =
       def.handler(CommandCall{args.value(), state, call.window_label});

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/acl.hpp"
 #include "shell/commands.hpp"
@@ -18,12 +19,26 @@ namespace shell {
 // other address is an outside page.
 PageAddress page_address(std::string_view top_document_uri, std::string_view local_scheme);
 
+// A large byte array of the arguments that travels beside their JSON text, as base64; the
+// text holds an empty array at its key.
+struct AttachedBytes {
+  std::string key;
+  std::string base64;
+};
+
 struct Invocation {
   std::string command;
   std::string window_label;
   PageAddress page;
   std::string args_json;  // the arguments as the page sent them: one JSON text
+  std::vector<AttachedBytes> attached_bytes{};
 };
+
+// The call's arguments: the JSON text decoded against the declarations, then each attached
+// byte array put in place of the empty array that stands for it. The text alone decides every
+// refusal of a missing key or a wrong type; an attachment for a key that is not declared as
+// bytes is ignored, as such a key's value in the text is.
+Result<CommandArgs> decode_call_args(const CommandDef& def, const Invocation& call);
 
 // Checks the grants before anything else, then decodes the arguments and runs the handler.
 // Answers the JSON text of the handler's value, or the text the page receives as the error.

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/command_invocation.hpp"
 #include "gtk/app_impl.hpp"
@@ -104,12 +105,28 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
 }
 
 void Bridge::take_call(JSCValue* message, WebKitScriptMessageReply* reply) {
+  // [command, args JSON, then key and base64 of each attached byte array]
   std::optional<std::string> command, args;
+  std::vector<AttachedBytes> attached;
+  bool well_formed = false;
   if (jsc_value_is_array(message)) {
+    JSCValue* length_value = jsc_value_object_get_property(message, "length");
+    const gint32 length = jsc_value_to_int32(length_value);
+    g_object_unref(length_value);
     command = string_at(message, 0);
     args = string_at(message, 1);
+    well_formed = command && args && length >= 2 && length % 2 == 0;
+    for (gint32 i = 2; well_formed && i < length; i += 2) {
+      std::optional<std::string> key = string_at(message, i);
+      std::optional<std::string> base64 = string_at(message, i + 1);
+      if (!key || !base64) {
+        well_formed = false;
+        break;
+      }
+      attached.push_back({std::move(*key), std::move(*base64)});
+    }
   }
-  if (!command || !args) {
+  if (!well_formed) {
     webkit_script_message_reply_return_error_message(reply, "malformed command call");
     return;
   }
@@ -119,7 +136,8 @@ void Bridge::take_call(JSCValue* message, WebKitScriptMessageReply* reply) {
   // never by anything the page sends.
   const char* uri = webkit_web_view_get_uri(view_);
   Invocation call{std::move(*command), window_label_,
-                  page_address(uri != nullptr ? uri : "", impl.local_scheme), std::move(*args)};
+                  page_address(uri != nullptr ? uri : "", impl.local_scheme), std::move(*args),
+                  std::move(attached)};
 
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
   App* app = &app_;

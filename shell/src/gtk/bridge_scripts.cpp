@@ -40,6 +40,67 @@ constexpr const char* kPageScript = R"JS((() => {
   const dataOf = Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'data').get;
   const preventedOf = Object.getOwnPropertyDescriptor(Event.prototype, 'defaultPrevented').get;
   const errorText = (e) => toText(e !== null && typeof e === 'object' && 'message' in e ? e.message : e);
+  const isArray = Array.isArray;
+  const keysOf = Object.keys;
+  const protoOf = Object.getPrototypeOf;
+  const defineProperty = Object.defineProperty;
+  const plainProto = Object.prototype;
+  const Bytes = Uint8Array;
+  const bufferOf = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Uint8Array.prototype), 'buffer').get;
+  const canAttach = typeof Uint8Array.prototype.toBase64 === 'function';
+  // Defines rather than assigns, so that no setter a page puts on a prototype sees the call.
+  const defineAt = (target, key, value) =>
+    defineProperty(target, key, { value, enumerable: true, writable: true, configurable: true });
+  const append = (list, value) => defineAt(list, list.length, value);
+
+  // A large array of whole numbers 0..255 travels beside the JSON text as base64: a quarter
+  // of a megabyte as text of numbers costs the page, the transfer and the native side several
+  // times more. Anything else in it, and every smaller array, goes as JSON.
+  const kMinAttached = 1024;
+  const bytesOf = (value) => {
+    if (!isArray(value) || value.length < kMinAttached || value.toJSON !== undefined) return null;
+    const count = value.length;
+    const bytes = new Bytes(count);
+    for (let i = 0; i < count; ++i) {
+      const item = value[i];
+      if (typeof item !== 'number' || (item & 255) !== item) return null;
+      bytes[i] = item;
+    }
+    return bytes;
+  };
+
+  // The call's arguments as JSON text plus [key, bytes, ...] of the byte arrays taken out;
+  // the text keeps an empty array in their place, so that it alone decides every refusal of
+  // the call and the same key order. Only a plain object's own values are taken out.
+  const encodeArgs = (args) => {
+    const attached = [];
+    const buffers = [];
+    if (args === undefined) return { text: '{}', attached, buffers };
+    if (canAttach && args !== null && typeof args === 'object' && !isArray(args) &&
+        args.toJSON === undefined) {
+      const proto = protoOf(args);
+      if (proto === plainProto || proto === null) {
+        const keys = keysOf(args);
+        const copy = {};
+        for (let i = 0; i < keys.length; ++i) {
+          const key = keys[i];
+          let value = args[key];
+          const bytes = bytesOf(value);
+          if (bytes !== null) {
+            append(attached, key);
+            append(attached, bytes);
+            append(buffers, apply(bufferOf, bytes, []));
+            value = [];
+          }
+          defineAt(copy, key, value);
+        }
+        args = copy;  // the same text as the object itself gives, each value read once
+      }
+    }
+    let text = stringify(args);
+    if (typeof text !== 'string') text = 'null';
+    return { text, attached, buffers };
+  };
 
   const channel = new MessageChannel();
   const port = channel.port1;
@@ -85,11 +146,12 @@ constexpr const char* kPageScript = R"JS((() => {
         reject('the command bridge is not available');
         return;
       }
-      let text = args === undefined ? '{}' : stringify(args);
-      if (typeof text !== 'string') text = 'null';
+      const encoded = encodeArgs(args);
       lastId += 1;
       apply(mapSet, pending, [lastId, { resolve, reject }]);
-      apply(post, port, [{ id: lastId, command: toText(command), args: text }]);
+      // The bytes' buffers are handed over, not copied.
+      apply(post, port, [{ id: lastId, command: toText(command), args: encoded.text,
+                           attached: encoded.attached }, encoded.buffers]);
     } catch (e) {
       reject(errorText(e));
     }
@@ -123,7 +185,15 @@ constexpr const char* kRelayScript = R"JS((() => {
       const id = call.id;
       let sent;
       try {
-        sent = handler.postMessage([String(call.command), String(call.args)]);
+        const message = [String(call.command), String(call.args)];
+        const attached = call.attached;
+        if (Array.isArray(attached)) {
+          for (let i = 0; i + 1 < attached.length; i += 2) {
+            if (!(attached[i + 1] instanceof Uint8Array)) throw new Error('malformed command call');
+            message.push(String(attached[i]), attached[i + 1].toBase64());
+          }
+        }
+        sent = handler.postMessage(message);
       } catch (e) {
         port.postMessage({ id, ok: false, error: errorText(e) });
         return;

@@ -1,0 +1,8 @@
+// The load event, on the wall clock the launcher stamped at exec.
+addEventListener('load', () => {
+  const navigation = performance.getEntriesByType('navigation')[0];
+  report('loaded', {
+    now: Date.now(),
+    loadEventStart: navigation ? performance.timeOrigin + navigation.loadEventStart : null,
+  });
+});

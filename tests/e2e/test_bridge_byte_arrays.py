@@ -1,0 +1,103 @@
+"""Large byte arrays through the command bridge: the page's array of numbers reaches the disk
+byte for byte, and every array that is not plain bytes is refused or read exactly as its JSON
+text would be, whatever way the bridge carries it."""
+
+import os
+
+import harness
+from harness import STUDIO_PAGE
+
+ID = "0123456789abcdef"
+TITLE = "Bytes"
+
+# Each case: a file name, the script of its args (with `id` and `bytes(n, k)` defined), and the
+# outcome the page must get.
+ITEM_ERROR = ("invalid args for command write_report_piece: key `bytes` item {} must be a whole "
+              "number from 0 to 255")
+CASES = [
+    ("full.bin", "{id, file: 'full.bin', bytes: bytes(262144, 1), first: true}", {"ok": None}),
+    ("full.bin", "{id, file: 'full.bin', bytes: bytes(262144, 2), first: false}", {"ok": None}),
+    ("small.bin", "{id, file: 'small.bin', bytes: bytes(1023, 3), first: true}", {"ok": None}),
+    ("small.bin", "{id, file: 'small.bin', bytes: bytes(1024, 4), first: false}", {"ok": None}),
+    ("fraction.bin", "{id, file: 'fraction.bin', bytes: with_item(5000, 4999, 1.5), first: true}",
+     {"error": ITEM_ERROR.format(4999)}),
+    ("above.bin", "{id, file: 'above.bin', bytes: with_item(5000, 0, 256), first: true}",
+     {"error": ITEM_ERROR.format(0)}),
+    ("negative.bin", "{id, file: 'negative.bin', bytes: with_item(5000, 7, -1), first: true}",
+     {"error": ITEM_ERROR.format(7)}),
+    ("nan.bin", "{id, file: 'nan.bin', bytes: with_item(5000, 9, NaN), first: true}",
+     {"error": ITEM_ERROR.format(9)}),
+    ("text.bin", "{id, file: 'text.bin', bytes: with_item(5000, 10, '7'), first: true}",
+     {"error": ITEM_ERROR.format(10)}),
+    ("hole.bin", "{id, file: 'hole.bin', bytes: with_hole(5000, 11), first: true}",
+     {"error": ITEM_ERROR.format(11)}),
+    ("misplaced.bin", "{id: bytes(5000, 5), file: 'misplaced.bin', bytes: [], first: true}",
+     {"error": "invalid args for command write_report_piece: key `id` must be a string"}),
+    ("large.bin", "{id, file: 'large.bin', bytes: bytes(262145, 6), first: true}",
+     {"error": "Слишком большой фрагмент файла"}),
+    # An array with its own toJSON is sent as that gives it.
+    ("tojson.bin", "{id, file: 'tojson.bin', bytes: with_to_json(5000, [1, 2, 3]), first: true}",
+     {"ok": None}),
+    # Arguments that are not a plain object are sent as their JSON text.
+    ("class.bin", "new (class { constructor() { Object.assign(this, "
+                  "{id, file: 'class.bin', bytes: bytes(3000, 8), first: true}); } })()",
+     {"ok": None}),
+    ("zero.bin", "{id, file: 'zero.bin', bytes: with_item(2000, 3, -0), first: true}",
+     {"ok": None}),
+]
+
+PAGE_SCRIPT = """
+const id = %(id)s;
+const bytes = (n, k) => Array.from({length: n}, (_, i) => (i * 131 + k) & 255);
+const with_item = (n, at, value) => { const a = bytes(n, 0); a[at] = value; return a; };
+const with_hole = (n, at) => { const a = bytes(n, 0); delete a[at]; return a; };
+const with_to_json = (n, sent) => { const a = bytes(n, 0); a.toJSON = () => sent; return a; };
+(async () => {
+  const outcomes = [];
+  outcomes.push(await callOutcome('begin_report_export', {id, title: %(title)s}));
+  %(calls)s
+  outcomes.push(await callOutcome('finish_report_export', {id, cancel: false}));
+  report('outcomes', outcomes);
+})();
+"""
+
+
+def expected_bytes(n, k):
+    return bytes((i * 131 + k) & 255 for i in range(n))
+
+
+class BridgeByteArraysTest(harness.TestCase):
+    def test_large_arrays_arrive_exactly_and_ill_typed_ones_are_refused_exactly(self):
+        calls = "\n  ".join(f"outcomes.push(await callOutcome('write_report_piece', {args}));"
+                            for _, args, _ in CASES)
+        self.serve(STUDIO_PAGE, harness.page(PAGE_SCRIPT % {
+            "id": repr(ID), "title": repr(TITLE), "calls": calls}))
+        program = self.launch()
+        outcomes = self.wait_report("outcomes")
+        self.assertEqual(outcomes[0], {"ok": True})
+        self.assertEqual(outcomes[-1], {"ok": None})
+        for (name, args, want), got in zip(CASES, outcomes[1:-1]):
+            with self.subTest(args=args):
+                self.assertEqual(got, want)
+
+        result = os.path.join(self.desktop, "Quillmarch Studio", f"{TITLE} — {ID}")
+        zero = bytearray(expected_bytes(2000, 0))
+        zero[3] = 0
+        files = {
+            "full.bin": expected_bytes(262144, 1) + expected_bytes(262144, 2),
+            "small.bin": expected_bytes(1023, 3) + expected_bytes(1024, 4),
+            "tojson.bin": bytes([1, 2, 3]),
+            "class.bin": expected_bytes(3000, 8),
+            "zero.bin": bytes(zero),
+        }
+        self.assertEqual(sorted(os.listdir(result)), sorted(files))
+        for name, content in files.items():
+            with self.subTest(file=name), open(os.path.join(result, name), "rb") as f:
+                self.assertEqual(f.read(), content)
+
+        self.request_close(program.wait_window())
+        self.assertEqual(program.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    harness.main()
