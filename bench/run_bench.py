@@ -77,7 +77,11 @@ class Figure:
         self.median = statistics.median(self.ours) if self.ours else float("nan")
         self.spread = quartiles(self.ours) if self.ours else (float("nan"),) * 2
         self.yard_median = statistics.median(yardstick) if yardstick else None
-        self.ratio = (self.median / self.yard_median) if self.yard_median else None
+        self.ratio = None
+        if self.yard_median:
+            self.ratio = self.median / self.yard_median
+        elif self.yard_median == 0:
+            self.ratio = float("inf") if self.median else 1.0
         self.holds = holds(self) if holds and self.ours else None
 
     def text(self):

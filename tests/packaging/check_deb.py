@@ -82,6 +82,7 @@ class DebianPackageTest(unittest.TestCase):
     def test_files_are_the_installed_layout_and_nothing_else(self):
         icons = os.path.join(SOURCE_DIR, "app", "icons", "hicolor")
         expected = {"usr/bin/quillmarch-studio",
+                    "usr/lib/quillmarch-studio/quillmarch-studio-window.so",
                     f"usr/share/applications/{APP_ID}.desktop",
                     f"usr/share/metainfo/{APP_ID}.metainfo.xml"}
         for size in os.listdir(icons):
@@ -99,8 +100,15 @@ class DebianPackageTest(unittest.TestCase):
         program = os.path.join(self.root, "usr/bin/quillmarch-studio")
         self.assertTrue(os.access(program, os.X_OK))
         # The installed program must not look for libraries in the build folder.
-        dynamic = run("readelf", "--dynamic", program)
-        self.assertNotRegex(dynamic, r"\((RPATH|RUNPATH)\)")
+        for binary in (program, os.path.join(self.root, "usr/lib/quillmarch-studio",
+                                             "quillmarch-studio-window.so")):
+            with self.subTest(binary=binary):
+                dynamic = run("readelf", "--dynamic", binary)
+                self.assertNotRegex(dynamic, r"\((RPATH|RUNPATH)\)")
+        # The program itself loads no window system and no web engine: a second launch must
+        # end in milliseconds.
+        needed = run("readelf", "--dynamic", program)
+        self.assertNotRegex(needed, r"NEEDED.*(gtk|webkit|gdk|glib|gobject|icu)")
 
     def test_desktop_entry_metainfo_and_icons_name_one_another(self):
         entry = configparser.ConfigParser(interpolation=None)

@@ -1,5 +1,75 @@
 // Quillmarch Studio: takes no options; a second launch hands over to the running one.
+//
+// The executable is only the start of the program: it makes the single-instance check and, in
+// the first instance alone, loads the window module, which holds everything else (the window,
+// the web view, the commands). A second launch thus hands over and ends without loading the
+// window system and the web engine, well over a hundred libraries, in a few milliseconds.
 
-#include "main/startup.hpp"
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
 
-int main() { return quillmarch::start_program(); }
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "build_config.hpp"
+#include "main/manifest_data.hpp"
+#include "shell/single_instance.hpp"
+
+namespace {
+
+constexpr int kFailedStart = 1;
+constexpr const char* kModuleFile = "quillmarch-studio-window.so";
+constexpr const char* kModuleEntry = "quillmarch_studio_run";
+
+int failed_to_open(const std::string& reason) {
+  std::fprintf(stderr, "не удалось открыть Quillmarch Studio: %s\n", reason.c_str());
+  return kFailedStart;
+}
+
+// The identifier of the manifest, which names the single-instance objects. A manifest without
+// one gives an empty name: the check then lets this launch run on, and the module reports the
+// broken manifest.
+std::string application_identifier() {
+  auto manifest = nlohmann::json::parse(quillmarch::manifest_json(), nullptr, false);
+  if (!manifest.is_object() || !manifest.contains("identity")) return {};
+  const auto& identity = manifest["identity"];
+  if (!identity.is_object() || !identity.contains("identifier")) return {};
+  const auto& identifier = identity["identifier"];
+  return identifier.is_string() ? identifier.get<std::string>() : std::string();
+}
+
+// The module beside the executable (a build folder), or where the installation puts it.
+std::optional<std::string> module_path() {
+  char self[PATH_MAX];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) return std::nullopt;
+  std::string folder(self, static_cast<std::size_t>(length));
+  folder.erase(folder.rfind('/') + 1);
+  for (std::string candidate : {folder + kModuleFile, folder + quillmarch::build_config::kModuleFromProgram +
+                                                          "/" + kModuleFile}) {
+    if (access(candidate.c_str(), R_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+int run_window_module(const shell::InstanceClaim& claim) {
+  std::optional<std::string> path = module_path();
+  if (!path) return failed_to_open(std::string("the window module ") + kModuleFile + " is missing");
+  void* module = dlopen(path->c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (module == nullptr) return failed_to_open(dlerror());
+  auto* run = reinterpret_cast<int (*)(int, int)>(dlsym(module, kModuleEntry));
+  if (run == nullptr) return failed_to_open(dlerror());
+  return run(claim.lock_fd, claim.listener_fd);
+}
+
+}  // namespace
+
+int main() {
+  std::optional<shell::InstanceClaim> claim = shell::claim_single_instance(application_identifier());
+  // A second launch has handed over: it ends here with status 0, whatever the hand-off's fate.
+  if (!claim) return 0;
+  return run_window_module(*claim);
+}

@@ -32,12 +32,12 @@ int failed_to_open(const std::string& reason) {
 }
 
 // The pieces of the program, collected; nothing runs yet.
-shell::Result<void> register_pieces(shell::AppBuilder& builder) {
+shell::Result<void> register_pieces(shell::AppBuilder& builder, shell::InstanceClaim claim) {
   builder.bridge_object("__QUILLMARCH_IPC__");
   builder.local_scheme("quillmarch");
   if (auto managed = builder.manage(std::make_shared<export_::Exports>()); !managed)
     return managed;
-  builder.plugin(shell::single_instance_plugin(activate_main_window));
+  builder.plugin(shell::single_instance_plugin(activate_main_window, claim));
   builder.setup(set_up_main_window);
   for (shell::CommandDef& def : export_::commands()) {
     if (auto added = builder.command(std::move(def)); !added) return added;
@@ -67,9 +67,9 @@ shell::Result<shell::Context> application_context() {
 
 }  // namespace
 
-int start_program() {
+int start_program(shell::InstanceClaim claim) {
   shell::AppBuilder builder;
-  if (auto registered = register_pieces(builder); !registered)
+  if (auto registered = register_pieces(builder, claim); !registered)
     return failed_to_open(registered.error());
 
   shell::Result<shell::Context> context = application_context();
