@@ -195,8 +195,10 @@ class World:
             "NO_AT_BRIDGE": "1",
         }
 
-    def serve_page(self, path, script_files, headers=None):
-        scripts = []
+    def serve_page(self, path, script_files, headers=None, settings=None):
+        """The page at `path` on the studio: the files of bench/pages/ as its scripts, after
+        window.BENCH = settings."""
+        scripts = [f"window.BENCH = {json.dumps(settings or {})};"]
         for name in ["common.js", *script_files]:
             with open(os.path.join(_HERE, "pages", name), encoding="utf-8") as f:
                 scripts.append(f.read())
@@ -398,8 +400,8 @@ def idle(world, runs):
             "ui": sum(r[4] + r[5] for r in ui_threads),
             "all": sum(r[4] + r[5] for r in rows),
             "cpu_ms": sum(r[6] for r in rows) * 1000 / hz,
-            "detail": sorted(((r[0], r[3], r[4] + r[5]) for r in rows if r[4] + r[5] > 0),
-                             key=lambda x: -x[2]),
+            "detail": sorted(((r[0], r[3] + (" (main thread)" if r[2] else ""), r[4] + r[5])
+                              for r in rows if r[4] + r[5] > 0), key=lambda x: -x[2]),
         }
 
     ours = [summary(rows) for rows in per_run["ours"]]
@@ -428,7 +430,7 @@ def bridge(world, runs, native_ms):
     floor, trips = [], []
     for _ in range(runs):
         world.server.reset()
-        world.serve_page("/my-studio/", ["bridge.js"], ISOLATION)
+        world.serve_page("/my-studio/", ["bridge.js"], ISOLATION, {"calls": 40})
         launch = Launch(world, world.args.program)
         result = wait_report(world, "bridge")
         launch.close()
@@ -500,7 +502,7 @@ def export(world, runs):
         return studio_server.Response("ok", content_type="text/plain")
 
     world.server.reset()
-    world.serve_page("/my-studio/", ["export.js"], ISOLATION)
+    world.serve_page("/my-studio/", ["export.js"], ISOLATION, {"runs": runs, "bytes": total})
     world.server.handle(world.studio + "/bench/step", step)
     launch = Launch(world, world.args.program, home=launch_home)
     reports = world.server.wait_reports("export", runs, TIMEOUT * 4)
@@ -513,10 +515,12 @@ def export(world, runs):
     mb = total / 1e6
     ours = [mb / r["seconds"] for r in reports]
     yard = [mb / s for s in yard_seconds]
+    per_call = statistics.median(r["callMedian"] for r in reports)
+    checked = "; ".join(sorted(set(problems))) or "every exported file matched the page's bytes"
     return [Figure("export of 64 MiB in 256 KiB pieces, page to disk", "MB/s", ours, yard,
                    "write(2) of the same bytes in 256 KiB pieces", "MB/s and the ratio",
-                   lambda f: not problems, "; ".join(sorted(set(problems))) or
-                   "every exported file matched the page's bytes", digits=0)]
+                   lambda f: not problems, f"{checked}; median round trip of a piece {per_call:.2f} ms",
+                   digits=0)]
 
 
 def native(args, runs):

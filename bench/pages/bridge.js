@@ -2,7 +2,7 @@
 // own JSON.stringify of the same arguments.
 (async () => {
   try {
-    const calls = Number(new URLSearchParams(location.search).get('calls') || '40');
+    const calls = window.BENCH.calls;
     const warmUp = 5;
     const id = '0123456789ab';
     const began = await invoke('begin_report_export', { id, title: 'Bridge ' + Date.now() });

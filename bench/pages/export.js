@@ -2,9 +2,8 @@
 // yardstick between two exports (at each step).
 (async () => {
   try {
-    const params = new URLSearchParams(location.search);
-    const runs = Number(params.get('runs') || '3');
-    const total = Number(params.get('bytes') || String(64 * 1024 * 1024));
+    const runs = window.BENCH.runs;
+    const total = window.BENCH.bytes;
     const pieceBytes = 262144;
     const pieces = total / pieceBytes;
     // Byte i of piece k is (i * 131 + (k mod 8) * 7) mod 256; eight arrays, made beforehand.
@@ -17,11 +16,16 @@
       const t0 = performance.now();
       const began = await invoke('begin_report_export', { id, title });
       if (began !== true) throw new Error('begin_report_export answered ' + began);
-      for (let k = 0; k < pieces; ++k)
+      const calls = [];
+      for (let k = 0; k < pieces; ++k) {
+        const c0 = performance.now();
         await invoke('write_report_piece', { id, file: 'report.bin', bytes: made[k % 8], first: k === 0 });
+        calls.push(performance.now() - c0);
+      }
       await invoke('finish_report_export', { id, cancel: false });
       const seconds = (performance.now() - t0) / 1000;
-      await report('export', { run, id, title, seconds, bytes: total });
+      calls.sort((a, b) => a - b);
+      await report('export', { run, id, title, seconds, bytes: total, callMedian: calls[calls.length >> 1] });
     }
     await step('done');
   } catch (e) {
