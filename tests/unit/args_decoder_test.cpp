@@ -112,6 +112,11 @@ TEST(DecodeArgs, RefusesWithATextNamingCommandAndKey) {
       {R"({"number":"7\x","first":true,"bytes":[]})", not_json},
       {"{\"number\":\"\xff\",\"first\":true,\"bytes\":[]}", not_json},
       {"{\"number\":\"a\nb\",\"first\":true,\"bytes\":[]}", not_json},
+      // A NUL byte after a complete token, where the validator would stop reading.
+      {std::string(R"({"number":"7","first":true,"bytes":[],"x":true)") + '\0' + R"(junk"})", not_json},
+      {std::string(R"({"number":"7","first":true,"bytes":[],"x":12)") + '\0' + "}", not_json},
+      {std::string(R"({"number":"7","first":true,"bytes":[1,2)") + '\0' + "]}", not_json},
+      {std::string(R"({"number":"7)") + '\0' + R"(","first":true,"bytes":[]})", not_json},
       {R"({number:"7"})", not_json},
       {R"({"number":"7")", not_json},
       {"", not_json},

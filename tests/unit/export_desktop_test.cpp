@@ -72,7 +72,7 @@ TEST_F(ExportFolders, ResolveCreatesTheBaseFolderWithItsParents) {
 }
 
 TEST_F(ExportFolders, ResolveChecksTheReportNumberBeforeTouchingTheDisk) {
-  for (const auto& id : {"0123456789a", "0123-4567-89ab", std::string(49, 'a').c_str()}) {
+  for (const std::string& id : {std::string("0123456789a"), std::string("0123-4567-89ab"), std::string(49, 'a')}) {
     auto dir = resolve_result_dir(id, "Отчёт");
     ASSERT_FALSE(dir.ok());
     EXPECT_EQ(dir.error(), "Неверный номер отчёта");

@@ -161,7 +161,11 @@ class Decoder {
   std::size_t p_ = 0;
 };
 
-bool valid(std::string_view text) { return nlohmann::json::accept(text); }
+// nlohmann takes a NUL byte for the end of its input and would accept "true\0junk"; a raw NUL
+// is never part of JSON text, inside a string or out.
+bool valid(std::string_view text) {
+  return text.find('\0') == std::string_view::npos && nlohmann::json::accept(text);
+}
 
 // A JSON string token decoded, or nothing when it is not valid JSON.
 std::optional<std::string> decode_string(std::string_view token) {
