@@ -3,8 +3,9 @@
 //
 // Checked on every address that parses: the serialisation is printable ASCII and parses again
 // to itself, and every getter answers. A pattern made from an address of a special scheme
-// matches that address; for other schemes the pattern rules canonicalise a host as a domain
-// while the address keeps it opaque, so the two need not meet.
+// matches that address, unless the address holds a "*", which a pattern reads as a wildcard;
+// for other schemes the pattern rules canonicalise a host as a domain while the address keeps
+// it opaque, so the two need not meet.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,7 @@ void check(const shell::Url& url) {
   (void)url.protocol(), (void)url.username(), (void)url.password(), (void)url.host();
   (void)url.hostname(), (void)url.port(), (void)url.pathname(), (void)url.search();
   (void)url.hash(), (void)url.origin();
-  if (url.is_special()) {
+  if (url.is_special() && url.href().find('*') == std::string::npos) {
     const auto pattern = shell::UrlPattern::from_address(url.href());
     if (pattern && !pattern->matches(url)) std::abort();
   }

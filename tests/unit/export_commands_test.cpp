@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <latch>
 #include <map>
 #include <memory>
 #include <thread>
@@ -269,6 +271,50 @@ TEST_F(ExportCommands, PiecesFromSeveralThreadsStayWhole) {
     }
     EXPECT_EQ(read_file(result + "/part" + std::to_string(t) + "/data.bin"), expected);
   }
+}
+
+// Many pages' worth of calls at once: the registry lets exactly one begin of a report number
+// through, and exports of other numbers run to their end beside it, whole.
+TEST_F(ExportCommands, RegistryHoldsUnderCallsFromManyThreads) {
+  constexpr int kRacers = 8, kOthers = 4, kRounds = 3;
+  std::latch start(kRacers + kOthers);
+  std::atomic<int> opened = 0, refused = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kRacers; ++t)
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      // Another title each: the result paths differ, the registry keys on the number alone.
+      auto begun = begin_report_export(exports, kId, kTitle + std::to_string(t));
+      if (begun.ok() && *begun) ++opened;
+      else if (!begun.ok() && begun.error() == "Сохранение результата уже идёт") ++refused;
+    });
+  for (int t = 0; t < kOthers; ++t)
+    threads.emplace_back([&, t] {
+      start.arrive_and_wait();
+      for (int round = 0; round < kRounds; ++round) {
+        const std::string id = "abcdef00000" + std::to_string(t) + std::to_string(round);
+        ASSERT_TRUE(begin_report_export(exports, id, "Отчёт").ok());
+        for (int i = 0; i < 5; ++i)
+          ASSERT_TRUE(write_report_piece(exports, id, "data.bin", pattern(1000, i), i == 0).ok());
+        expect_error(finish_report_export(exports, kId + std::string("0"), false), kNotStarted);
+        ASSERT_TRUE(finish_report_export(exports, id, round == 1).ok());  // the middle round cancels
+      }
+    });
+  for (auto& thread : threads) thread.join();
+
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(refused, kRacers - 1);
+  EXPECT_EQ(exports.pending.size(), 1u);
+  std::string whole;
+  for (int i = 0; i < 5; ++i) whole.append(reinterpret_cast<const char*>(pattern(1000, i).data()), 1000);
+  for (int t = 0; t < kOthers; ++t)
+    for (int round = 0; round < kRounds; ++round) {
+      const std::string id = "abcdef00000" + std::to_string(t) + std::to_string(round);
+      EXPECT_TRUE(staging_folders(id).empty()) << id;
+      const auto saved = read_file(base + "/Отчёт — " + id + "/data.bin");
+      if (round == 1) EXPECT_FALSE(saved) << id;
+      else EXPECT_EQ(saved, whole) << id;
+    }
 }
 
 class ExportOpenCommand : public ExportCommands {
