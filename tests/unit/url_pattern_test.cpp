@@ -73,6 +73,9 @@ TEST(UrlPattern, ComponentsFollowTheAddressWithTheDocumentedWildcards) {
       {"https://*.example.com/app/*",
        {"https", "*", "*", "*.example.com", "", "/app/*", "*", "*"}},
       {"data:,hello", {"data", "*", "*", "", "", ",hello", "*", "*"}},
+      // Text after a wildcard whose ".." climbs out of it leaves nothing behind.
+      {"https://example.com/*x/%2e%2e", {"https", "*", "*", "example.com", "", "/*", "*", "*"}},
+      {"https://example.com/*.%2E/%2e%2e/..", {"https", "*", "*", "example.com", "", "/*", "*", "*"}},
   };
   for (const auto& c : cases) {
     const auto pattern = shell::UrlPattern::from_address(c.address);

@@ -58,7 +58,9 @@ Result<std::string> canonicalize(Canonicalizer canonicalizer, std::string_view v
       UrlParser::clear_path(url);
       UrlParser::parse_into(url, (leading_slash ? "" : "/-") + std::string(value), UrlState::path_start);
       std::string result = url.pathname();
-      return leading_slash ? result : result.substr(2);
+      if (leading_slash) return result;
+      // A ".." in the piece can take "/-" away with it: nothing of the piece is left then.
+      return result.size() >= 2 ? result.substr(2) : std::string();
     }
     case Canonicalizer::opaque_pathname:
       UrlParser::set_empty_opaque_path(url);
