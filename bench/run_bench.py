@@ -296,9 +296,14 @@ def wait_report(world, name, count=1):
 # --- figures -------------------------------------------------------------------------------
 
 def startup_and_memory(world, runs):
-    """exec to the load event of the studio page, then the peak memory two seconds later."""
-    contenders = {"ours": (world.args.program, ()),
-                  "minibrowser": (MINIBROWSER, ("--ignore-tls-errors", world.studio_page))}
+    """exec to the load event of the studio page, then the peak memory two seconds later. Our
+    web process runs in WebKit's sandbox; MiniBrowser's does only when asked, so it is measured
+    both ways."""
+    contenders = {
+        "ours": (world.args.program, ()),
+        "minibrowser": (MINIBROWSER, ("--ignore-tls-errors", world.studio_page)),
+        "sandboxed": (MINIBROWSER, ("--enable-sandbox", "--ignore-tls-errors", world.studio_page)),
+    }
     results = {name: {"load": [], "ui": [], "total": []} for name in contenders}
     for run in range(runs + 1):  # the first round warms the disk cache and is not counted
         for name, (program, program_args) in contenders.items():
@@ -317,16 +322,21 @@ def startup_and_memory(world, runs):
             results[name]["total"].append(total)
             if status != 0:
                 print(f"warning: {name} ended with status {status}", file=sys.stderr)
-    ours, mb = results["ours"], results["minibrowser"]
-    return [
-        Figure("exec to the studio page's load event", "ms", ours["load"], mb["load"],
-               "MiniBrowser, same page", "ratio <= 0.8", lambda f: f.ratio <= 0.8, digits=0),
-        Figure("peak resident memory, UI process", "MiB", ours["ui"], mb["ui"],
-               "MiniBrowser's UI process", "ratio <= 1.0", lambda f: f.ratio <= 1.0),
-        Figure("peak resident memory, all processes (sum of each one's peak)", "MiB",
-               ours["total"], mb["total"], "MiniBrowser's processes", "ratio <= 1.0",
-               lambda f: f.ratio <= 1.0),
-    ]
+    ours, mb, boxed = results["ours"], results["minibrowser"], results["sandboxed"]
+    figures = []
+    for yard, what in ((mb, "MiniBrowser"), (boxed, "MiniBrowser --enable-sandbox")):
+        figures += [
+            Figure(f"exec to the studio page's load event; yardstick {what}", "ms", ours["load"],
+                   yard["load"], what + ", same page", "ratio <= 0.8",
+                   lambda f: f.ratio <= 0.8, digits=0),
+            Figure(f"peak resident memory, UI process; yardstick {what}", "MiB", ours["ui"],
+                   yard["ui"], what + ", its UI process", "ratio <= 1.0",
+                   lambda f: f.ratio <= 1.0),
+            Figure(f"peak resident memory, all processes (sum of each one's peak); yardstick {what}",
+                   "MiB", ours["total"], yard["total"], what + ", all its processes",
+                   "ratio <= 1.0", lambda f: f.ratio <= 1.0),
+        ]
+    return figures
 
 
 def second_launch(world, runs):
