@@ -66,6 +66,12 @@ TEST(UrlPattern, ComponentsFollowTheAddressWithTheDocumentedWildcards) {
       {"https://example.com/a?x=1#top", {"https", "*", "*", "example.com", "", "/a", "*", "*"}},
       {"HTTPS://EXAMPLE.com:443/a", {"https", "*", "*", "example.com", "", "/a", "*", "*"}},
       {"https://example.com:8443/a", {"https", "*", "*", "example.com", "8443", "/a", "*", "*"}},
+      // Only the scheme's own default port is dropped, however it is written.
+      {"http://example.com:443/a", {"http", "*", "*", "example.com", "443", "/a", "*", "*"}},
+      {"https://example.com:80/a", {"https", "*", "*", "example.com", "80", "/a", "*", "*"}},
+      {"http://example.com:0080/a", {"http", "*", "*", "example.com", "", "/a", "*", "*"}},
+      {"wss://example.com:00443/a", {"wss", "*", "*", "example.com", "", "/a", "*", "*"}},
+      {"sc://example.com:443/a", {"sc", "*", "*", "example.com", "443", "/a", "*", "*"}},
       {"https://user@example.com/a", {"https", "user", "*", "example.com", "", "/a", "*", "*"}},
       {"https://faß.example/ä", {"https", "*", "*", "xn--fa-hia.example", "", "/%C3%A4", "*", "*"}},
       // Colons in an IPv6 host are pattern syntax unless escaped.

@@ -49,10 +49,6 @@ Result<UrlPattern> UrlPattern::from_address(std::string_view address) {
   text.pathname = (!init.pathname || *init.pathname == "/") ? "*" : *init.pathname;
   text.search = "*";
   text.hash = "*";
-  if (url_detail::is_special_scheme(text.protocol)) {
-    const auto default_port = url_detail::default_port(text.protocol);
-    if (default_port && text.port == std::to_string(*default_port)) text.port.clear();
-  }
 
   UrlPattern pattern;
   std::optional<Error> error;
@@ -76,6 +72,12 @@ Result<UrlPattern> UrlPattern::from_address(std::string_view address) {
           is_ipv6_hostname_pattern(text.hostname) ? Canonicalizer::ipv6_hostname
                                                   : Canonicalizer::hostname,
           out.hostname, runs[3]);
+  // The default port of the address's scheme is no port at all, as in a parsed address.
+  if (!error && runs[0].size() == 1 && url_detail::is_special_scheme(out.protocol)) {
+    const auto default_port = url_detail::default_port(out.protocol);
+    const auto port = canonicalize(Canonicalizer::port, text.port);
+    if (default_port && port && *port == std::to_string(*default_port)) text.port.clear();
+  }
   compile(text.port, Canonicalizer::port, out.port, runs[4]);
   if (error) return std::move(*error);
   const CompiledComponent protocol{out.protocol, runs[0]};

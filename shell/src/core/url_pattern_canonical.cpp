@@ -13,6 +13,10 @@ namespace {
 
 Url dummy_url() { return *UrlParser::parse("https://dummy.invalid/", nullptr); }
 
+// A scheme without a default port: the parser keeps every port it is given. Which port is a
+// scheme's default is the pattern's business, which knows the scheme.
+Url dummy_url_for_port() { return *UrlParser::parse("dummy://dummy.invalid/", nullptr); }
+
 Error not_canonical(std::string_view what, std::string_view value) {
   return fail("\"" + std::string(value) + "\" is not a valid " + std::string(what));
 }
@@ -49,6 +53,7 @@ Result<std::string> canonicalize(Canonicalizer canonicalizer, std::string_view v
       return out;
     }
     case Canonicalizer::port:
+      url = dummy_url_for_port();
       if (!UrlParser::parse_into(url, value, UrlState::port)) return not_canonical("port", value);
       return url.port();
     case Canonicalizer::pathname: {
