@@ -1,6 +1,7 @@
 // The bridge's argument decoding for each report export command, checked against the rules
-// written out plainly over nlohmann's event parser. The first byte picks the command; the rest
-// is the arguments' JSON text.
+// written out plainly over nlohmann's event parser. The first byte picks the command; the
+// rest is the arguments' JSON text, then, each after a byte 0xFF, the key and the base64 text
+// of byte arrays attached beside the text, as the bridge's page script sends large ones.
 //
 // On valid JSON nested at most as deep as the decoder allows, the decoder must give exactly
 // the answer below: the same values, or the same refusal. On anything else it must refuse.
@@ -15,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/command_invocation.hpp"
 #include "export/export_commands.hpp"
 #include "shell/commands.hpp"
 
@@ -100,6 +102,34 @@ class Members final : public nlohmann::json_sax<Json> {
   std::size_t items_ = 0;
 };
 
+// Canonical base64, decoded one bit at a time: the standard alphabet, "=" padding only at the
+// end and only as much as the length needs, no stray bits.
+std::optional<std::vector<std::uint8_t>> plain_base64(std::string_view text) {
+  static const std::string_view alphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::size_t padding = 0;
+  while (padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
+  if (padding > 2) return std::nullopt;
+  std::vector<bool> bits;
+  for (char c : text.substr(0, text.size() - padding)) {
+    const std::size_t value = alphabet.find(c);
+    if (value == std::string_view::npos) return std::nullopt;
+    for (int b = 5; b >= 0; --b) bits.push_back((value >> b) & 1);
+  }
+  std::vector<std::uint8_t> out;
+  std::size_t i = 0;
+  for (; i + 8 <= bits.size(); i += 8) {
+    unsigned byte = 0;
+    for (int b = 0; b < 8; ++b) byte = byte << 1 | bits[i + b];
+    out.push_back(static_cast<std::uint8_t>(byte));
+  }
+  for (; i < bits.size(); ++i)
+    if (bits[i]) return std::nullopt;
+  if (out.size() != text.size() / 4 * 3 - padding) return std::nullopt;
+  return out;
+}
+
 const char* type_text(ArgType type) {
   switch (type) {
     case ArgType::String: return "must be a string";
@@ -135,10 +165,12 @@ std::optional<std::string> expected_refusal(const std::vector<shell::ArgDecl>& d
   return std::nullopt;
 }
 
-void check(const shell::CommandDef& command, std::string_view text) {
-  const auto decoded = shell::decode_args(command.name, command.args, text);
+void check(const shell::CommandDef& command, const shell::Invocation& call) {
+  const std::string_view text = call.args_json;
+  const auto decoded = shell::decode_call_args(command, call);
   const std::string prefix = "invalid args for command " + command.name + ": ";
-  if (!decoded && decoded.error().rfind(prefix, 0) != 0) std::abort();
+  if (!decoded && decoded.error().rfind(prefix, 0) != 0 && decoded.error() != "malformed command call")
+    std::abort();
 
   Members parsed;
   const bool valid = text.find('\0') == std::string_view::npos &&
@@ -156,6 +188,23 @@ void check(const shell::CommandDef& command, std::string_view text) {
     if (decoded || decoded.error() != prefix + *refusal) std::abort();
     return;
   }
+
+  // Attached arrays take the place of the empty array at their key, one at most per key.
+  std::vector<std::vector<std::uint8_t>> bytes(command.args.size());
+  for (std::size_t i = 0; i < command.args.size(); ++i)
+    if (command.args[i].type == ArgType::Bytes) bytes[i] = last[i]->bytes;
+  for (const shell::AttachedBytes& attached : call.attached_bytes) {
+    for (std::size_t i = 0; i < command.args.size(); ++i) {
+      if (command.args[i].key != attached.key || command.args[i].type != ArgType::Bytes) continue;
+      const auto attached_bytes = plain_base64(attached.base64);
+      if (!attached_bytes || !bytes[i].empty()) {
+        if (decoded || decoded.error() != "malformed command call") std::abort();
+        return;
+      }
+      bytes[i] = *attached_bytes;
+    }
+  }
+
   if (!decoded) std::abort();
   for (std::size_t i = 0; i < command.args.size(); ++i) {
     const shell::ArgDecl& decl = command.args[i];
@@ -167,7 +216,7 @@ void check(const shell::CommandDef& command, std::string_view text) {
         if (decoded->boolean(decl.key) != last[i]->flag) std::abort();
         break;
       case ArgType::Bytes:
-        if (decoded->bytes(decl.key) != last[i]->bytes) std::abort();
+        if (decoded->bytes(decl.key) != bytes[i]) std::abort();
         break;
     }
   }
@@ -179,6 +228,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::vector<shell::CommandDef> commands = quillmarch::export_::commands();
   if (size == 0) return 0;
   const shell::CommandDef& command = commands[data[0] % commands.size()];
-  check(command, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+  std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::vector<std::string> pieces;
+  for (;;) {
+    const std::size_t split = rest.find('\xFF');
+    pieces.emplace_back(rest.substr(0, split));
+    if (split == std::string_view::npos) break;
+    rest.remove_prefix(split + 1);
+  }
+  shell::Invocation call{command.name, "main", {}, pieces[0]};
+  for (std::size_t i = 1; i + 1 < pieces.size(); i += 2) call.attached_bytes.push_back({pieces[i], pieces[i + 1]});
+  check(command, call);
   return 0;
 }

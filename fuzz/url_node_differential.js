@@ -67,10 +67,16 @@ const KINDS = [
       (node.search !== '' || node.hash !== '' || node.href.includes('?') || node.href.includes('#')),
   },
   {
-    why: 'a base with an empty query keeps its "?" for an input that is only a fragment; ' +
-         'Node 20 drops it',
+    why: 'a base with an empty query keeps its "?" for an input that is empty or only a ' +
+         'fragment; Node 20 drops it',
     test: (node, ours, c) => !node.failure && !ours.failure && c.base !== null &&
-      /^[\s]*#/.test(c.input) && ours.href.replace('?#', '#') === node.href,
+      /^[\s]*(#|$)/.test(c.input) &&
+      (ours.href.replace('?#', '#') === node.href || ours.href.replace(/\?$/, '') === node.href),
+  },
+  {
+    why: 'dot-dot that empties the path of a non-special address leaves "/"; Node 20 leaves ""',
+    test: (node, ours) => !node.failure && !ours.failure && ours.pathname === '/' &&
+      node.pathname === '' && FIELDS.every((f) => f === 'href' || f === 'pathname' || node[f] === ours[f]),
   },
   {
     why: 'a label that breaks the bidi rule (CheckBidi) fails; Node 20 accepts it',

@@ -42,13 +42,18 @@ class PendingReply {
   JSCContext* context_;
 };
 
+// The string at `index`, whole: a NUL inside it would cut a C string short and make
+// "open_report_export\0x" call open_report_export, so such a string counts as malformed.
 std::optional<std::string> string_at(JSCValue* array, guint index) {
   JSCValue* item = jsc_value_object_get_property_at_index(array, index);
   std::optional<std::string> text;
   if (jsc_value_is_string(item)) {
-    char* chars = jsc_value_to_string(item);
-    text = chars;
-    g_free(chars);
+    GBytes* bytes = jsc_value_to_string_as_bytes(item);
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string whole(data != nullptr ? data : "", data != nullptr ? size : 0);
+    if (whole.find('\0') == std::string::npos) text = std::move(whole);
+    g_bytes_unref(bytes);
   }
   g_object_unref(item);
   return text;
