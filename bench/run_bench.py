@@ -13,7 +13,6 @@ import hashlib
 import json
 import os
 import shutil
-import signal
 import statistics
 import subprocess
 import sys
@@ -212,21 +211,9 @@ class World:
         return [p for p in sandbox.processes() if p[0] not in self.infrastructure]
 
     def end_processes(self):
-        deadline = time.monotonic() + TIMEOUT
-        while True:
-            stray = self.others()
-            if not stray:
-                return
-            for pid, _, state, _ in stray:
-                if state != "Z":
-                    try:
-                        os.kill(pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
-            sandbox.reap_orphans(keep=self.infrastructure)
-            if time.monotonic() > deadline:
-                raise RuntimeError(f"processes left over: {stray}")
-            time.sleep(0.05)
+        stray = sandbox.end_all_but(self.infrastructure, TIMEOUT)
+        if stray:
+            raise RuntimeError(f"processes left over: {stray}")
 
 
 class Launch:

@@ -10,24 +10,10 @@
 
 'use strict';
 
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const path = require('node:path');
 
-const FIELDS = ['href', 'protocol', 'username', 'password', 'host', 'hostname', 'port',
-                'pathname', 'search', 'hash', 'origin'];
-
-function describe(input, base) {
-  let url;
-  try {
-    url = base === null ? new URL(input) : new URL(input, base);
-  } catch {
-    return { failure: true };
-  }
-  const out = {};
-  for (const field of FIELDS) out[field] = url[field];
-  return out;
-}
+const { FIELDS, describe, differences, askUrltool } = require('../tests/tools/url_compare.js');
 
 const decoder = new TextDecoder('utf-8', { fatal: true, ignoreBOM: true });
 
@@ -85,15 +71,6 @@ const KINDS = [
   },
 ];
 
-function differences(node, ours) {
-  if (node.failure || ours.failure) {
-    return node.failure && ours.failure ? [] :
-      [`node ${node.failure ? 'fails' : 'parses as ' + node.href}, urltool ${ours.failure ? 'fails' : 'parses as ' + ours.href}`];
-  }
-  return FIELDS.filter((f) => node[f] !== ours[f])
-    .map((f) => `${f}: node ${JSON.stringify(node[f])}, urltool ${JSON.stringify(ours[f])}`);
-}
-
 function main() {
   const [urltool, ...folders] = process.argv.slice(2);
   if (folders.length === 0) {
@@ -101,13 +78,7 @@ function main() {
     process.exit(2);
   }
   const cases = loadCases(folders);
-  const request = cases.map((c) => JSON.stringify({ input: c.input, base: c.base })).join('\n') + '\n';
-  const answers = execFileSync(urltool, ['parse'], { input: request, maxBuffer: 1 << 30 })
-    .toString('utf8').trimEnd().split('\n').map((l) => JSON.parse(l));
-  if (answers.length !== cases.length) {
-    console.error(`urltool answered ${answers.length} lines for ${cases.length} cases`);
-    process.exit(1);
-  }
+  const answers = askUrltool(urltool, cases);
   let unexpected = 0;
   const known = new Map();
   cases.forEach((c, i) => {

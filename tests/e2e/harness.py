@@ -8,7 +8,6 @@ import argparse
 import json
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
@@ -80,17 +79,27 @@ window.callOutcome = function (command, args) {
             return {error: typeof e === 'string' ? e : {type: typeof e, text: String(e)}};
           });
 };
+// Resolves once the test serves this path of the studio: the test's go-ahead.
+window.waitFor = async function (path) {
+  for (;;) {
+    try {
+      const response = await fetch(%(studio)s + path, {cache: 'no-store'});
+      if (response.ok) return;
+    } catch (e) {}
+    await new Promise(function (resolve) { setTimeout(resolve, 100); });
+  }
+};
 // Resolves once the page has been painted (before a screenshot).
 window.afterPaint = function () {
   return new Promise(function (resolve) {
     requestAnimationFrame(function () { requestAnimationFrame(resolve); });
   });
 };
-""" % {"report_url": json.dumps(STUDIO + studio_server.REPORT_PATH)}
+""" % {"report_url": json.dumps(STUDIO + studio_server.REPORT_PATH), "studio": json.dumps(STUDIO)}
 
 
 def page(script: str = "", body: str = "", head: str = "", title: str = "test page") -> str:
-    """An HTML page that defines report(), callOutcome() and afterPaint(), then runs the
+    """An HTML page that defines report(), callOutcome(), waitFor() and afterPaint(), then runs the
     script at the end of its body."""
     return (f"<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>{title}</title>\n"
             f"<script>{REPORT_JS}</script>\n{head}</head>\n<body>{body}\n"
@@ -425,22 +434,9 @@ class TestCase(unittest.TestCase):
             proc.wait()
         # Whatever else the test left (the program's helper processes, detached children):
         # in this PID namespace it can only be ours.
-        deadline = time.monotonic() + TIMEOUT
-        while True:
-            stray = [p for p in sandbox.processes() if p[0] not in RUN.infrastructure]
-            if not stray:
-                break
-            for pid, _, state, _ in stray:
-                if state != "Z":
-                    try:
-                        os.kill(pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
-            sandbox.reap_orphans(keep=RUN.infrastructure)
-            if time.monotonic() > deadline:
-                print(f"e2e: processes left over: {stray}", file=sys.stderr)
-                break
-            time.sleep(0.05)
+        stray = sandbox.end_all_but(RUN.infrastructure, TIMEOUT)
+        if stray:
+            print(f"e2e: processes left over: {stray}", file=sys.stderr)
 
     def stray_processes(self) -> list[tuple]:
         """Processes of the run other than the stand-ins, the display and tracked helpers:

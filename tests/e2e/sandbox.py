@@ -15,6 +15,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 _INSIDE = "QUILLMARCH_E2E_SANDBOX"
 
@@ -124,3 +125,23 @@ def reap_orphans(keep=()) -> None:
                 os.waitpid(pid, os.WNOHANG)
             except ChildProcessError:
                 pass
+
+
+def end_all_but(keep, timeout: float) -> list:
+    """Kills every process of the namespace but the ones in keep and collects them; returns
+    what was still there when timeout seconds had passed (empty once all are gone)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        stray = [p for p in processes() if p[0] not in keep]
+        if not stray:
+            return []
+        for pid, _, state, _ in stray:
+            if state != "Z":
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+        reap_orphans(keep=keep)
+        if time.monotonic() > deadline:
+            return stray
+        time.sleep(0.05)

@@ -112,16 +112,6 @@ def cases():
 
 
 PAGE = """
-// Resolves once the test serves this address: the test's go-ahead.
-async function waitFor(path) {
-  for (;;) {
-    try {
-      const response = await fetch('%(studio)s' + path, {cache: 'no-store'});
-      if (response.ok) return;
-    } catch (e) {}
-    await new Promise(resolve => setTimeout(resolve, 100));
-  }
-}
 const nested = (levels) => { let v = 0; for (let i = 1; i < levels; i++) v = [v]; return [v]; };
 const cases = [%(cases)s];
 (async () => {
@@ -167,7 +157,6 @@ class BadInputTest(harness.TestCase):
         calls = ",\n".join(f"[{json.dumps(name)}, () => callOutcome({command}, {args})]"
                            for name, command, args, _ in table)
         self.serve(STUDIO_PAGE, harness.page(PAGE % {"cases": calls, "id": json.dumps(ID),
-                                                     "studio": STUDIO,
                                                      "connect": json.dumps(bridge_connect_event())}))
         program = self.launch()
         outcomes = self.wait_report("refusals")

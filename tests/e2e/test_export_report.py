@@ -32,17 +32,7 @@ async function writeFile(id, file, bytes) {
   }
   return outcome;
 }
-// Resolves once the test serves this address: the test's go-ahead.
-async function waitFor(path) {
-  for (;;) {
-    try {
-      const response = await fetch('%(studio)s' + path, {cache: 'no-store'});
-      if (response.ok) return;
-    } catch (e) {}
-    await new Promise(resolve => setTimeout(resolve, 100));
-  }
-}
-""" % {"piece": PIECE, "studio": STUDIO}
+""" % {"piece": PIECE}
 
 FILES = [("index.html", 1200, 1), ("img/logo.png", 70000, 2), ("empty.txt", 0, 3),
          ("data/big.bin", 5 * 1024 * 1024, 4)]

@@ -18,15 +18,6 @@ PIECE_BYTES = 65536      # a leak of one piece per call would show as 64 MiB
 RSS_NOISE_KB = 32 * 1024  # what the allocator and the web engine may move between two readings
 
 PAGE = """
-async function waitFor(path) {
-  for (;;) {
-    try {
-      const response = await fetch('%(studio)s' + path, {cache: 'no-store'});
-      if (response.ok) return;
-    } catch (e) {}
-    await new Promise(resolve => setTimeout(resolve, 100));
-  }
-}
 const id = %(id)s, title = %(title)s;
 const piece = Array.from({length: %(piece_bytes)d}, (_, i) => (i * 7) & 255);
 const check = (what, outcome, want) => {
@@ -105,7 +96,7 @@ class ResourceHygieneTest(harness.TestCase):
 
     def test_no_descriptor_zombie_or_memory_is_left_behind(self):
         self.serve(STUDIO_PAGE, harness.page(PAGE % {
-            "studio": STUDIO, "id": json.dumps(ID), "title": json.dumps(TITLE),
+            "id": json.dumps(ID), "title": json.dumps(TITLE),
             "piece_bytes": PIECE_BYTES, "files": FILES, "warm_pieces": WARM_PIECES,
             "warm_opens": WARM_OPENS, "pieces": PIECES, "opens": OPENS}))
         program = self.launch()

@@ -10,11 +10,9 @@
 
 'use strict';
 
-const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 
-const FIELDS = ['href', 'protocol', 'username', 'password', 'host', 'hostname', 'port',
-                'pathname', 'search', 'hash', 'origin'];
+const { describe, differences, askUrltool } = require('./url_compare.js');
 
 const CORPUS_BASES = [
   'http://example.org/foo/bar?q#f',
@@ -41,18 +39,6 @@ const KNOWN = new Map([
    'Node 20 accepts it'],
 ]);
 
-function describe(input, base) {
-  let url;
-  try {
-    url = base === null ? new URL(input) : new URL(input, base);
-  } catch {
-    return { failure: true };
-  }
-  const out = {};
-  for (const field of FIELDS) out[field] = url[field];
-  return out;
-}
-
 function loadCases(wptPath, corpusPath) {
   const cases = [];
   for (const test of JSON.parse(fs.readFileSync(wptPath, 'utf8'))) {
@@ -73,15 +59,6 @@ function loadCases(wptPath, corpusPath) {
   return cases;
 }
 
-function differences(node, ours) {
-  if (node.failure || ours.failure) {
-    return node.failure && ours.failure ? [] :
-      [`node ${node.failure ? 'fails' : 'parses as ' + node.href}, urltool ${ours.failure ? 'fails' : 'parses as ' + ours.href}`];
-  }
-  return FIELDS.filter((f) => node[f] !== ours[f])
-    .map((f) => `${f}: node ${JSON.stringify(node[f])}, urltool ${JSON.stringify(ours[f])}`);
-}
-
 function main() {
   const [urltool, wptPath, corpusPath] = process.argv.slice(2);
   if (!corpusPath) {
@@ -89,13 +66,7 @@ function main() {
     process.exit(2);
   }
   const cases = loadCases(wptPath, corpusPath);
-  const request = cases.map((c) => JSON.stringify({ input: c.input, base: c.base })).join('\n') + '\n';
-  const answers = execFileSync(urltool, ['parse'], { input: request, maxBuffer: 1 << 28 })
-    .toString('utf8').trimEnd().split('\n').map((l) => JSON.parse(l));
-  if (answers.length !== cases.length) {
-    console.error(`urltool answered ${answers.length} lines for ${cases.length} cases`);
-    process.exit(1);
-  }
+  const answers = askUrltool(urltool, cases);
 
   let unexpected = 0;
   const seenKnown = new Set();
