@@ -9,7 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build-test
-[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" >/dev/null
+# Configured every time: a build folder from before urltool existed does not know it yet.
+cmake -S . -B "$build" >/dev/null
 cmake --build "$build" -j2 --target urltool >/dev/null
 folders=("$@")
 if [ ${#folders[@]} -eq 0 ]; then
