@@ -42,6 +42,9 @@ class Response:
     status: int = 200
     content_type: str = "text/html; charset=utf-8"
     headers: dict = field(default_factory=dict)
+    # Sends only this many bytes of the body (its whole length announced), then drops the
+    # connection: a download that fails half-way.
+    cut_after: int | None = None
 
 
 @dataclass
@@ -79,6 +82,11 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.send_header(key, value)
         self.end_headers()
         if self.command != "HEAD":
+            if response.cut_after is not None:
+                self.wfile.write(payload[:response.cut_after])
+                self.wfile.flush()
+                self.close_connection = True
+                return
             self.wfile.write(payload)
 
     do_GET = do_POST = do_HEAD = do_OPTIONS = do_PUT = _dispatch

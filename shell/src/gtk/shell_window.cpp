@@ -27,7 +27,9 @@ ShellWindow::ShellWindow(App& app, WindowParts& parts)
     : app_(app),
       label_(parts.decl.label),
       bridge_(app, parts.decl.label),
-      guard_(parts.decl.label, std::move(parts.navigation), std::move(parts.new_window)) {}
+      guard_(parts.decl.label, std::move(parts.navigation), std::move(parts.new_window)),
+      notice_(std::make_shared<WindowNotice>()),
+      downloads_(parts.start_address, notice_) {}
 
 std::unique_ptr<ShellWindow> ShellWindow::open(App& app, WebKitWebContext* web_context,
                                                WindowParts parts) {
@@ -85,9 +87,10 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   bridge_.connect(scripts, view_);
   g_object_unref(scripts);
   guard_.connect(view_);
+  downloads_.connect(web_context, view_);
   g_signal_connect(view_, "size-allocate", G_CALLBACK(on_size_allocate), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-  gtk_container_add(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
+  notice_->attach(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
 }
 
 ShellWindow::~ShellWindow() { close(); }
@@ -95,6 +98,7 @@ ShellWindow::~ShellWindow() { close(); }
 void ShellWindow::close() {
   if (toplevel_ == nullptr) return;
   guard_.disconnect();
+  downloads_.disconnect();
   bridge_.disconnect();
   g_signal_handler_disconnect(toplevel_, destroy_handler_);
   GtkWidget* toplevel = toplevel_;
@@ -106,6 +110,7 @@ void ShellWindow::close() {
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<ShellWindow*>(self);
   window->guard_.disconnect();
+  window->downloads_.disconnect();
   window->bridge_.disconnect();
   window->toplevel_ = nullptr;
   window->view_ = nullptr;

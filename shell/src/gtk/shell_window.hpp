@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "gtk/bridge.hpp"
+#include "gtk/download_guard.hpp"
 #include "gtk/navigation_guard.hpp"
+#include "gtk/window_notice.hpp"
 #include "shell/app.hpp"
 
 namespace shell {
@@ -57,6 +59,8 @@ class ShellWindow final : public Window {
   gint64 last_recovery_ = 0;  // monotonic time of the last reload after a crash
   Bridge bridge_;
   NavigationGuard guard_;
+  std::shared_ptr<WindowNotice> notice_;
+  DownloadGuard downloads_;
 };
 
 }  // namespace shell
