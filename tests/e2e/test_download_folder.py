@@ -52,9 +52,12 @@ STUDIO_STEPS = harness.page("""
   await waitFor(%(go4)s);
   download('/files/hostile');
   report('step', 'hostile');
+  await waitFor(%(go5)s);
+  location.href = await (await fetch(%(go5)s)).text();
 })();
 """ % {"download": DOWNLOAD_JS, "go2": json.dumps(go_ahead(2)), "go3": json.dumps(go_ahead(3)),
-       "go4": json.dumps(go_ahead(4)), "frame": json.dumps(STUDIO_8443 + "/frame")},
+       "go4": json.dumps(go_ahead(4)), "go5": json.dumps(go_ahead(5)),
+       "frame": json.dumps(STUDIO_8443 + "/frame")},
     body="<p style='font: 32px sans-serif'>Studio stand-in</p>")
 
 # A frame of another origin tries every way to download.
@@ -163,7 +166,15 @@ class DownloadTest(harness.TestCase):
             self.assertEqual(self.wait_reports("step", 3)[-1], "hostile")
             self.wait_until(lambda: os.path.exists(os.path.join(folder, "profile")),
                             "the download named profile")
-            self.wait_message(window, "hostile name saved", after=failed)
+            hostile = self.wait_message(window, "hostile name saved", after=failed)
+
+        with self.subTest("a page of another origin downloads nothing"):
+            probe = self.local_probe(
+                DOWNLOAD_JS + "download(URL.createObjectURL(new Blob(['local'])), 'local.txt');"
+                "report('local', 'tried');")
+            self.serve(STUDIO + go_ahead(5), probe, content_type="text/plain")
+            self.assertEqual(self.wait_report("local"), "tried")
+            self.wait_message(window, "local page refused", after=hostile)
 
         # Only the two downloads of the studio page were written, and nothing left over.
         self.assertEqual(self.everything_under(folder), {
