@@ -53,10 +53,13 @@ STUDIO_STEPS = harness.page("""
   download('/files/hostile');
   report('step', 'hostile');
   await waitFor(%(go5)s);
-  location.href = await (await fetch(%(go5)s)).text();
+  location.href = '/files/navigated';  // the top document itself becomes a download
+  await waitFor(%(go6)s);
+  location.href = await (await fetch(%(go6)s)).text();
 })();
 """ % {"download": DOWNLOAD_JS, "go2": json.dumps(go_ahead(2)), "go3": json.dumps(go_ahead(3)),
        "go4": json.dumps(go_ahead(4)), "go5": json.dumps(go_ahead(5)),
+       "go6": json.dumps(go_ahead(6)),
        "frame": json.dumps(STUDIO_8443 + "/frame")},
     body="<p style='font: 32px sans-serif'>Studio stand-in</p>")
 
@@ -132,6 +135,8 @@ class DownloadTest(harness.TestCase):
         self.server.handle(STUDIO + "/files/broken", lambda request: studio_server.Response(
             DOWNLOADED * 20, content_type="application/octet-stream",
             headers=attachment("broken.bin"), cut_after=64 * 1024))
+        self.serve(STUDIO + "/files/navigated", b"navigated", content_type="text/csv",
+                   headers=attachment("navigated.csv"))
         self.serve(STUDIO + "/files/hostile", b"hostile name", content_type="text/plain",
                    headers=attachment("../../.profile"))
 
@@ -168,20 +173,27 @@ class DownloadTest(harness.TestCase):
                             "the download named profile")
             hostile = self.wait_message(window, "hostile name saved", after=failed)
 
+        with self.subTest("the top document's own load of an attachment"):
+            self.serve(STUDIO + go_ahead(5), "go")
+            self.wait_until(lambda: os.path.exists(os.path.join(folder, "navigated.csv")),
+                            "the download named navigated.csv")
+            navigated = self.wait_message(window, "navigated saved", after=hostile)
+
         with self.subTest("a page of another origin downloads nothing"):
             probe = self.local_probe(
                 DOWNLOAD_JS + "download(URL.createObjectURL(new Blob(['local'])), 'local.txt');"
                 "report('local', 'tried');")
-            self.serve(STUDIO + go_ahead(5), probe, content_type="text/plain")
+            self.serve(STUDIO + go_ahead(6), probe, content_type="text/plain")
             self.assertEqual(self.wait_report("local"), "tried")
-            self.wait_message(window, "local page refused", after=hostile)
+            self.wait_message(window, "local page refused", after=navigated)
 
-        # Only the two downloads of the studio page were written, and nothing left over.
+        # Only the three downloads of the studio page were written, and nothing left over.
         self.assertEqual(self.everything_under(folder), {
             "report.csv": USERS_FILE,
             "report (1).csv": USERS_OTHER_FILE,
             "report (2).csv": DOWNLOADED,
             "profile": b"hostile name",
+            "navigated.csv": b"navigated",
         })
         self.assertEqual(set(os.listdir(self.home)), home_before)
         self.assertTrue(program.running())
