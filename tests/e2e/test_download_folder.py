@@ -200,6 +200,25 @@ class DownloadTest(harness.TestCase):
         self.request_close(window)
         self.assertEqual(program.wait_exit(), 0)
 
+    def test_closing_the_window_during_a_download_leaves_nothing(self):
+        self.serve(STUDIO_PAGE, harness.page(DOWNLOAD_JS + """
+            download('/files/large');
+            report('step', 'started');
+        """))
+        self.server.handle(STUDIO + "/files/large", lambda request: studio_server.Response(
+            DOWNLOADED * 100, content_type="application/octet-stream",
+            headers=attachment("large.bin"), stall_after=64 * 1024))
+        folder = os.path.join(self.home, "Downloads")  # no entry in user-dirs.dirs
+        program = self.launch()
+        window = program.wait_window()
+        self.assertEqual(self.wait_report("step"), "started")
+        # Under way: the private folder of the download is there.
+        self.wait_until(lambda: os.path.isdir(folder) and os.listdir(folder),
+                        "the download under way")
+        self.request_close(window)
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(self.everything_under(folder), {})
+
 
 if __name__ == "__main__":
     harness.main()

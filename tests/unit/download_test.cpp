@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -192,6 +193,25 @@ TEST(DownloadFile, NeverReplacesAFileAndLeavesNothingBehindWhenDiscarded) {
   // Or nothing was written yet, and the download ends with its owner.
   { ASSERT_TRUE(shell::DownloadFile::begin(folder, "other.csv").ok()); }
   EXPECT_EQ(names_in(folder), (std::set<std::string>{"report.csv", "report (1).csv", "report (2).csv"}));
+}
+
+TEST(DownloadFile, RemovesOnlyTheEmptyPrivateFoldersOfEndedProcesses) {
+  TempFolder t;
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  ASSERT_GT(ended, 0);
+  waitpid(ended, nullptr, 0);
+  const std::string of_ended = ".download-" + std::to_string(ended) + "-0a1b2c3d4e5f";
+  const std::string with_a_file = ".download-" + std::to_string(ended) + "-ffffffffffff";
+  const std::string of_a_live_one = ".download-1-0a1b2c3d4e5f";
+  for (const auto& name : {of_ended, with_a_file, of_a_live_one}) mkdir((t / name).c_str(), 0700);
+  write_file(t / with_a_file + "/half.bin", "half");
+
+  auto file = shell::DownloadFile::begin(t.path(), "a.txt");
+  ASSERT_TRUE(file.ok()) << file.error();
+  const std::string own = fs::path(file->partial_path()).parent_path().filename();
+  EXPECT_TRUE(own.starts_with(".download-" + std::to_string(getpid()) + "-")) << own;
+  EXPECT_EQ(names_in(t.path()), (std::set<std::string>{with_a_file, of_a_live_one, own}));
 }
 
 TEST(DownloadFile, FailsWithTheFolderAndTheReason) {

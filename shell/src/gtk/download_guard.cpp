@@ -104,7 +104,12 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
 
 void on_failed(WebKitDownload* download, GError* error, gpointer) {
   Transfer* transfer = transfer_of(download);
-  if (transfer == nullptr || transfer->ended) return;
+  if (transfer == nullptr) return;
+  if (transfer->ended) {
+    // Stopped as the window went: the engine has now removed its file.
+    if (transfer->file) transfer->file.reset();
+    return;
+  }
   try {
     transfer->fail(error != nullptr ? error->message : "");
   } catch (...) {
@@ -155,8 +160,8 @@ void DownloadGuard::disconnect() {
   for (Transfer* transfer : std::set<Transfer*>(*live_)) {
     if (transfer->ended) continue;
     transfer->ended = true;
-    transfer->file.reset();
     webkit_download_cancel(transfer->download);
+    if (transfer->file) transfer->file->discard();
   }
   live_->clear();
   if (web_context_ != nullptr && started_handler_ != 0)

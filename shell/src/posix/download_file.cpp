@@ -1,12 +1,15 @@
 #include "posix/download_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "core/download_name.hpp"
 #include "shell/system_error.hpp"
@@ -51,6 +54,36 @@ int move_without_replacing(int from_dir, const std::string& from, int to_dir,
   return 0;
 }
 
+constexpr char kPrivatePrefix[] = ".download-";
+
+// "<prefix><pid>-<random>": the process that made it.
+std::string private_folder_name() {
+  return kPrivatePrefix + std::to_string(::getpid()) + "-" + random_hex(6);
+}
+
+// Removes the private folders of processes that have ended, when empty: the engine removes
+// its file on a cancel only after a closing program has gone, too late for it to remove the
+// folder. A folder with anything in it stays.
+void sweep_private_folders(int folder_fd) {
+  int fd = ::dup(folder_fd);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  const std::string_view prefix = kPrivatePrefix;
+  while (const dirent* entry = ::readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix)) continue;
+    const long pid = std::strtol(entry->d_name + prefix.size(), nullptr, 10);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    ::unlinkat(folder_fd, entry->d_name, AT_REMOVEDIR);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 Result<DownloadFile> DownloadFile::begin(const std::string& folder, const std::string& name) {
@@ -65,8 +98,9 @@ Result<DownloadFile> DownloadFile::begin(const std::string& folder, const std::s
   }
   if (!file.folder_fd_) return fail(folder + ": " + system_error_text(errno));
 
+  sweep_private_folders(file.folder_fd_.get());
   for (int attempt = 0;; ++attempt) {
-    std::string candidate = ".download-" + random_hex(6);
+    std::string candidate = private_folder_name();
     if (::mkdirat(file.folder_fd_.get(), candidate.c_str(), 0700) == 0) {
       file.private_name_ = std::move(candidate);
       break;
@@ -107,8 +141,10 @@ Result<std::string> DownloadFile::finish() {
 void DownloadFile::discard() {
   if (private_name_.empty() || !folder_fd_) return;
   if (private_fd_) ::unlinkat(private_fd_.get(), name_.c_str(), 0);
+  // The engine may still make its file there: then a later call removes the folder.
+  if (::unlinkat(folder_fd_.get(), private_name_.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+    return;
   private_fd_.reset();
-  ::unlinkat(folder_fd_.get(), private_name_.c_str(), AT_REMOVEDIR);
   private_name_.clear();
 }
 

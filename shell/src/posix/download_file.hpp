@@ -1,6 +1,6 @@
 #pragma once
 // The file of one download. The web engine writes it by path, so it writes into a private
-// folder of its own (hidden, mode 0700) made inside the download folder: nothing the engine
+// folder of its own (hidden, mode 0700, named after the process) made inside the download folder: nothing the engine
 // does there (it removes its destination when a download fails, and when the destination
 // existed before) can touch a file of the user's. Once the download is complete the file
 // moves next to the user's files under the first free name, without ever replacing one.
@@ -34,7 +34,9 @@ class DownloadFile {
   // whichever is free, and removes the private folder. Returns the name it got.
   Result<std::string> finish();
 
-  // Removes the written file, if any, and the private folder.
+  // Removes the written file, if any, and the private folder; when the engine made its file
+  // anew meanwhile, the folder stays until the next call (or, once this process has ended,
+  // until the next download into the folder finds it empty).
   void discard();
 
  private:
