@@ -6,7 +6,9 @@
 // frame's load whose answer is an attachment or a type the view cannot show, seen in the
 // response decision, where WebKit says whether the load is the top document's), a link's
 // download of another origin or of a data: address (whose origin is opaque: WebKit does not
-// say which frame made it), and any download while a page of another origin is shown.
+// say which frame made it), and any download while a page of another origin is shown. A
+// link's download in a frame of the home origin looks to WebKit 2.50 like one of the top
+// document (no frame is named for it) and is taken as such.
 //
 // A download that is taken goes to the user's download folder (shell/user_folders.hpp) under
 // its cleaned suggested name, or the first free "name (n).ext": no file of the user's is ever
