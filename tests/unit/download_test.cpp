@@ -17,6 +17,7 @@
 #include "core/download_notice.hpp"
 #include "posix/download_file.hpp"
 #include "shell/user_folders.hpp"
+#include "temp_folder.hpp"
 
 namespace {
 
@@ -27,23 +28,6 @@ std::string repeat(const std::string& s, int n) {
   for (int i = 0; i < n; ++i) out += s;
   return out;
 }
-
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/qlm-download-XXXXXX";
-    path_ = mkdtemp(name);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

@@ -31,6 +31,7 @@
 #include "posix/instance_lock.hpp"
 #include "posix/runtime_folder.hpp"
 #include "posix/single_instance_check.hpp"
+#include "temp_folder.hpp"
 
 extern char** environ;
 
@@ -43,23 +44,6 @@ using Clock = std::chrono::steady_clock;
 
 const std::string kId = "org.example.probe";
 const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/qlm-single-XXXXXX";
-    path_ = mkdtemp(name);  // mode 0700
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 shell::RuntimeFolderSources private_dir(const std::string& path) {
   shell::RuntimeFolderSources sources;
