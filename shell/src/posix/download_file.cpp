@@ -84,6 +84,24 @@ void sweep_private_folders(int folder_fd) {
   ::closedir(dir);
 }
 
+// Removes the files of a folder (only the engine writes into a private folder).
+void remove_files_in(int folder_fd) {
+  int fd = ::dup(folder_fd);
+  if (fd < 0) return;
+  ::lseek(fd, 0, SEEK_SET);
+  DIR* dir = ::fdopendir(fd);
+  if (dir == nullptr) {
+    ::close(fd);
+    return;
+  }
+  ::rewinddir(dir);
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") ::unlinkat(folder_fd, entry->d_name, 0);
+  }
+  ::closedir(dir);
+}
+
 }  // namespace
 
 Result<DownloadFile> DownloadFile::begin(const std::string& folder, const std::string& name) {
@@ -140,12 +158,17 @@ Result<std::string> DownloadFile::finish() {
 
 void DownloadFile::discard() {
   if (private_name_.empty() || !folder_fd_) return;
-  if (private_fd_) ::unlinkat(private_fd_.get(), name_.c_str(), 0);
-  // The engine may still make its file there: then a later call removes the folder.
-  if (::unlinkat(folder_fd_.get(), private_name_.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-    return;
-  private_fd_.reset();
-  private_name_.clear();
+  // The engine, still under way, may make its file at any moment until the folder is gone
+  // (then it cannot): empty the folder and remove it, a few times over if need be.
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (private_fd_) remove_files_in(private_fd_.get());
+    if (::unlinkat(folder_fd_.get(), private_name_.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) {
+      private_fd_.reset();
+      private_name_.clear();
+      return;
+    }
+    if (errno != ENOTEMPTY && errno != EEXIST) return;
+  }
 }
 
 }  // namespace shell

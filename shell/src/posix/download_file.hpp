@@ -34,9 +34,9 @@ class DownloadFile {
   // whichever is free, and removes the private folder. Returns the name it got.
   Result<std::string> finish();
 
-  // Removes the written file, if any, and the private folder; when the engine made its file
-  // anew meanwhile, the folder stays until the next call (or, once this process has ended,
-  // until the next download into the folder finds it empty).
+  // Removes what was written, if anything, and the private folder. Should the engine keep
+  // making files there faster than they go, the folder stays until the next call (or, once
+  // this process has ended, until the next download into the folder finds it empty).
   void discard();
 
  private:
