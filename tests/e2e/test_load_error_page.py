@@ -65,27 +65,28 @@ class LoadErrorPageTest(harness.TestCase):
         }
         for name, (break_it, sentence, detail, mend) in cases.items():
             with self.subTest(name):
+                self.end_processes()
+                self.server.listen(STUDIO_PORT)
                 self.server.reset()
                 self.serve(STUDIO_PAGE, STUDIO_CHECK)
                 break_it()
                 program = self.launch()
                 window = program.wait_window()
-                text = self.wait_shown_text(window, sentence)
-                for expected in ("Quillmarch Studio", detail, "Повторю попытку через", RETRY):
+                text = self.wait_shown_text(window, sentence, "Повторю попытку через")
+                for expected in ("Quillmarch Studio", detail, RETRY):
                     self.assertIn(expected, text)
                 self.assertNotIn("busy", text)
-                print(f"\nscreenshot: {self.screenshot('error-' + name.replace(' ', '-'))}")
+                print(f"\nscreenshot: {self.wait_shows_dark_text(window, 'error-' + name.replace(' ', '-'))}")
                 self.assertEqual(self.server.report_values("studio"), [])
 
                 mend()
                 seen = self.wait_report("studio")
                 self.assertEqual(seen["flags"], [True, True])
                 self.assertEqual(seen["identity"], "device-1234")
-                # The command ran (the grant holds) and found no saved report.
-                self.assertEqual(seen["grant"], {"error": "Папка результата ещё не сохранена"})
+                # The command ran (the grant holds) and refused the report number itself.
+                self.assertEqual(seen["grant"], {"error": "Неверный номер отчёта"})
                 self.request_close(window)
                 self.assertEqual(program.wait_exit(), 0)
-                self.server.listen(STUDIO_PORT)
 
 
 if __name__ == "__main__":
