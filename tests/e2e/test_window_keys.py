@@ -12,7 +12,11 @@ from harness import OTHER, STUDIO_PAGE
 # that changes; a click anywhere asks for the page's own full screen.
 SIZE_PAGE = harness.page("""
 const state = () => ({w: innerWidth, h: innerHeight, full: !!document.fullscreenElement});
-report('loaded', state());
+afterPaint().then(() => {
+  const box = document.getElementById('link').getBoundingClientRect();
+  report('link', [Math.round(box.x + box.width / 2), Math.round(box.y + box.height / 2)]);
+  report('loaded', state());
+});
 addEventListener('resize', () => report('state', state()));
 document.addEventListener('fullscreenchange', () => report('state', state()));
 document.addEventListener('click', () => document.documentElement.requestFullscreen());
@@ -89,11 +93,11 @@ class WindowKeysTest(harness.TestCase):
     def test_context_menu_of_a_link_opens_it_in_the_browser(self):
         self.serve(STUDIO_PAGE, SIZE_PAGE)
         program = self.launch()
-        self.wait_report("loaded")
+        x, y = self.wait_report("link")
         window = program.wait_window()
         x11.focus(self.display, window)
         # Right-click on the link: the program's item comes first.
-        self.open_menu(window, 60, 100)
+        self.open_menu(window, x, y)
         print(f"\nscreenshot: {self.screenshot('link-menu')}")
         self.xdotool("key", "Down", "Return")
         self.assertEqual(self.wait_opened(1), [[f"{OTHER}/linked"]])
