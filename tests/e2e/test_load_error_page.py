@@ -88,6 +88,37 @@ class LoadErrorPageTest(harness.TestCase):
                 self.request_close(window)
                 self.assertEqual(program.wait_exit(), 0)
 
+    def test_network_back_tries_at_once_and_a_network_change_reloads_no_working_page(self):
+        # The stand-in's namespace has no default route: the system says "no network" until
+        # the test adds one.
+        self.addCleanup(subprocess.run, ["ip", "route", "del", "default"], capture_output=True)
+        self.serve(STUDIO_PAGE, "busy", status=503)
+        program = self.launch()
+        window = program.wait_window()
+        # Tries after 1, 2, 4 and 8 s: the next one is 16 s after the fifth.
+        tries = self.wait_until(lambda: len(self.server.requests_for(STUDIO_PAGE)) >= 5 and
+                                self.server.requests_for(STUDIO_PAGE), "five tries")
+        timer_due = tries[4].time + 16
+        self.serve(STUDIO_PAGE, harness.page("""
+            report('loaded', location.href);
+            waitFor('/go').then(() => callOutcome('app_name', {}))
+                          .then((outcome) => report('after', outcome));
+        """))
+        subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
+        self.assertEqual(self.wait_report("loaded"), STUDIO_PAGE)
+        studio_request = self.server.requests_for(STUDIO_PAGE)[-1]
+        self.assertLess(studio_request.time, timer_due - 1, "the network's return brought the studio")
+
+        # With the studio shown, the network goes and comes back: nothing reloads.
+        subprocess.run(["ip", "route", "del", "default"], check=True)
+        subprocess.run(["ip", "route", "add", "default", "dev", "lo"], check=True)
+        self.serve(f"{STUDIO}/go", "go")
+        self.wait_report("after")  # the program has turned its loop since
+        self.assertEqual(len(self.server.report_values("loaded")), 1)
+        self.assertEqual(len(self.server.requests_for(STUDIO_PAGE)), len(tries) + 1)
+        self.request_close(window)
+        self.assertEqual(program.wait_exit(), 0)
+
 
 if __name__ == "__main__":
     harness.main()
