@@ -56,8 +56,9 @@ class LoadErrorPageTest(harness.TestCase):
                               lambda: self.server.listen(STUDIO_PORT)),
             "certificate not trusted": (
                 lambda: self.server.listen(STUDIO_PORT, *self.untrusted_certificate()),
-                "Сертификат сервера студии не прошёл проверку: соединение небезопасно, "
-                "поэтому студия не открыта.", "TLS certificate rejected: issuer not trusted",
+                "Сертификат сервера студии не прошёл проверку: соединение небезопасно. Обойти "
+                "проверку нельзя — студия откроется, когда сервер предъявит верный сертификат.",
+                "TLS certificate rejected: issuer not trusted",
                 lambda: self.server.listen(STUDIO_PORT)),
             "503": (lambda: self.serve(STUDIO_PAGE, "busy", status=503),
                     "Сервер студии временно недоступен.", "HTTP 503",
