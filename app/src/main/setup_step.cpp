@@ -8,6 +8,7 @@
 #include "main/device_identity.hpp"
 #include "main/navigation.hpp"
 #include "main/page_scripts.hpp"
+#include "main/permission_questions.hpp"
 #include "main/studio_origin.hpp"
 
 namespace quillmarch {
@@ -44,6 +45,8 @@ shell::Result<void> set_up_main_window(shell::App& app) {
   builder.open_link_item("Открыть ссылку в браузере");
   // The web inspector only in a test build.
   builder.developer_tools(!std::string_view(build_config::kTrustedTestCert).empty());
+  // Notifications, microphone, camera and the like: the user decides, once per origin.
+  builder.permission_prompts(permission_prompts(studio->host));
 
   shell::Result<shell::Window*> built = builder.build();
   if (!built) return std::move(built).take_error();

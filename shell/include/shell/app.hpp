@@ -12,6 +12,7 @@
 #include "shell/commands.hpp"
 #include "shell/context.hpp"
 #include "shell/manifest.hpp"
+#include "shell/permissions.hpp"
 #include "shell/result.hpp"
 #include "shell/state.hpp"
 #include "shell/url.hpp"
@@ -75,6 +76,9 @@ class WindowBuilder {
   WindowBuilder& open_link_item(std::string label);
   // The web view's developer tools (the inspector in the context menu); off by default.
   WindowBuilder& developer_tools(bool enabled);
+  // The window puts pages' permission requests to the user this way; without it every
+  // request is refused.
+  WindowBuilder& permission_prompts(PermissionPrompts prompts);
   Result<Window*> build();
 
  private:
@@ -86,6 +90,7 @@ class WindowBuilder {
   std::string load_error_page_;
   std::string open_link_label_;
   bool developer_tools_ = false;
+  std::optional<PermissionPrompts> permission_prompts_;
 };
 
 class AppBuilder {

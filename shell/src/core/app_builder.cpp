@@ -49,4 +49,9 @@ WindowBuilder& WindowBuilder::developer_tools(bool enabled) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::permission_prompts(PermissionPrompts prompts) {
+  permission_prompts_ = std::move(prompts);
+  return *this;
+}
+
 }  // namespace shell

@@ -30,7 +30,8 @@ ShellWindow::ShellWindow(App& app, WindowParts& parts)
       context_menu_(parts.decl.label, std::move(parts.open_link_label), parts.developer_tools,
                     parts.new_window),
       guard_(parts.decl.label, std::move(parts.navigation), std::move(parts.new_window)),
-      load_error_(std::move(parts.load_error_page)) {}
+      load_error_(std::move(parts.load_error_page)),
+      permissions_(std::move(parts.permission_prompts), std::move(parts.data_folder)) {}
 
 std::unique_ptr<ShellWindow> ShellWindow::open(App& app, WebKitWebContext* web_context,
                                                WindowParts parts) {
@@ -92,6 +93,7 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   load_error_.connect(view_);
   context_menu_.connect(view_);
   keys_.connect(toplevel_, view_);
+  permissions_.connect(toplevel_, view_);
   g_signal_connect(view_, "size-allocate", G_CALLBACK(on_size_allocate), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   gtk_container_add(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
@@ -106,6 +108,7 @@ void ShellWindow::close() {
   load_error_.disconnect();
   context_menu_.disconnect();
   keys_.disconnect();
+  permissions_.disconnect();
   g_signal_handler_disconnect(toplevel_, destroy_handler_);
   GtkWidget* toplevel = toplevel_;
   toplevel_ = nullptr;
@@ -120,6 +123,7 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
   window->load_error_.disconnect();
   window->context_menu_.disconnect();
   window->keys_.disconnect();
+  window->permissions_.disconnect();
   window->toplevel_ = nullptr;
   window->view_ = nullptr;
   try {

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "gtk/context_menu.hpp"
 #include "gtk/load_error_page.hpp"
 #include "gtk/navigation_guard.hpp"
+#include "gtk/permission_prompt.hpp"
 #include "gtk/window_keys.hpp"
 #include "shell/app.hpp"
 
@@ -27,6 +29,8 @@ struct WindowParts {
   std::string load_error_page;  // local address of the page shown when loading fails
   std::string open_link_label;  // the context menu's item for links; empty: none
   bool developer_tools = false;
+  std::optional<PermissionPrompts> permission_prompts;
+  std::string data_folder;  // the application's data folder, where answers are kept
 };
 
 class ShellWindow final : public Window {
@@ -66,6 +70,7 @@ class ShellWindow final : public Window {
   NavigationGuard guard_;
   LoadErrorPage load_error_;
   WindowKeys keys_;
+  PermissionPrompt permissions_;
 };
 
 }  // namespace shell

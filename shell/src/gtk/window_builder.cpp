@@ -1,4 +1,5 @@
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "gtk/app_impl.hpp"
@@ -17,6 +18,16 @@ Result<std::string> local_address(std::string path, const std::string& local_sch
   std::optional<Url> url = Url::parse(local_scheme + "://localhost" + path);
   if (!url) return fail("not a valid path");
   return url->href();
+}
+
+// Where the web view keeps page storage, as the web context names it.
+std::string data_folder(const WindowDecl& decl, const std::string& identifier) {
+  gchar* folder = decl.data_directory
+                      ? g_canonicalize_filename(decl.data_directory->c_str(), g_get_user_data_dir())
+                      : g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
+  std::string path(folder);
+  g_free(folder);
+  return path;
 }
 
 // The address a window starts on: an outside web address as declared, or a path of the
@@ -60,7 +71,8 @@ Result<Window*> WindowBuilder::build() {
 
   WindowParts parts{decl_,       std::move(address.value()), scripts_,
                     navigation_, new_window_,                std::move(error_page),
-                    open_link_label_, developer_tools_};
+                    open_link_label_, developer_tools_, permission_prompts_,
+                    data_folder(decl_, impl.context.manifest.identity.identifier)};
   std::unique_ptr<ShellWindow> window =
       ShellWindow::open(app_, impl.web_context, std::move(parts));
   Window* handle = window.get();
