@@ -3,20 +3,29 @@ answer kept for the next launch; requests of frames of other origins refused una
 
 import json
 import os
+import subprocess
 
 import harness
 import window_text
 import x11
 from harness import STUDIO, STUDIO_8443, STUDIO_HOST, STUDIO_PAGE
 
+# The page asks when it is clicked, as WebKit wants a user's gesture for it.
 ASK = """
-report('asking', Notification.permission);
-Notification.requestPermission().then((answer) => report('answer', answer));
+document.addEventListener('click', () => {
+  Notification.requestPermission().then((answer) => report('answer', answer));
+});
+afterPaint().then(() => report('ready', Notification.permission));
 """
 STORE = os.path.join(".local", "share", "com.quillmarch.studio", "permissions.json")
 
 
 class PermissionPromptTest(harness.TestCase):
+    def click(self, window: int, x: int = 300, y: int = 300) -> None:
+        self.wait_report("ready")
+        subprocess.run(["xdotool", "mousemove", "--window", str(window), str(x), str(y), "click", "1"],
+                       env={"DISPLAY": self.display}, check=True, timeout=30)
+
     def prompts(self, program, main: int) -> list[int]:
         return [w for w in program.windows() if w != main]
 
@@ -32,6 +41,7 @@ class PermissionPromptTest(harness.TestCase):
                     os.unlink(store)
                 program = self.launch()
                 main = program.wait_window()
+                self.click(main)
                 prompt = self.wait_until(lambda: self.prompts(program, main), "the prompt")[0]
                 self.assertEqual(x11.window_name(self.display, prompt), STUDIO_HOST)
                 print(f"\nscreenshot: {self.screenshot('prompt-' + answer)}")
@@ -47,6 +57,7 @@ class PermissionPromptTest(harness.TestCase):
                 self.serve(STUDIO_PAGE, harness.page(ASK))
                 program = self.launch()
                 main = program.wait_window()
+                self.click(main)
                 self.assertEqual(self.wait_report("answer"), answer)
                 self.assertEqual(self.prompts(program, main), [])
                 self.request_close(main)
@@ -58,6 +69,7 @@ class PermissionPromptTest(harness.TestCase):
         self.serve(f"{STUDIO_8443}/frame", harness.page(ASK))
         program = self.launch()
         main = program.wait_window()
+        self.click(main, 100, 60)  # in the frame
         self.assertEqual(self.wait_report("answer"), "denied")
         self.assertEqual(self.prompts(program, main), [])
         self.assertFalse(os.path.exists(os.path.join(self.home, STORE)))
