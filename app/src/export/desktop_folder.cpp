@@ -1,20 +1,13 @@
 #include "export/desktop_folder.hpp"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 
 #include "export/messages.hpp"
-#include "shell/unique_fd.hpp"
+#include "shell/home_folder.hpp"
+#include "shell/read_file.hpp"
 
 namespace quillmarch::export_ {
-
-using shell::UniqueFd;
 
 namespace {
 
@@ -26,40 +19,11 @@ std::optional<std::string> env(const char* name) {
   return std::string(value);
 }
 
-std::optional<std::string> home_folder() {
-  if (auto home = env("HOME")) return home;
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  struct passwd entry;
-  struct passwd* found = nullptr;
-  while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-         buffer.size() < (1u << 20))
-    buffer.resize(buffer.size() * 2);
-  if (found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0') return std::nullopt;
-  return std::string(found->pw_dir);
-}
-
 std::string join(std::string_view folder, std::string_view name) {
   std::string path(folder);
   if (path.empty() || path.back() != '/') path += '/';
   path += name;
   return path;
-}
-
-// The whole file, or nothing when it cannot be read. Never blocks on a pipe.
-std::optional<std::string> read_small_file(const std::string& path) {
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd.valid()) return std::nullopt;
-  std::string text;
-  char chunk[4096];
-  while (text.size() < kMaxUserDirsBytes) {
-    ssize_t n = read(fd.get(), chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  return text;
 }
 
 void skip_blanks(std::string_view& s) {
@@ -113,13 +77,13 @@ shell::Result<std::string> desktop_folder_of(const std::optional<std::string>& h
                                              const std::optional<std::string>& config_home) {
   if (!home || home->empty()) return shell::fail(messages::unknown_path);
   std::string config = config_home && !config_home->empty() ? *config_home : join(*home, ".config");
-  if (auto text = read_small_file(join(config, "user-dirs.dirs")))
+  if (auto text = shell::read_whole_file(join(config, "user-dirs.dirs"), kMaxUserDirsBytes))
     if (auto desktop = desktop_from_user_dirs(*text, *home)) return *desktop;
   return join(*home, "Desktop");
 }
 
 shell::Result<std::string> desktop_folder() {
-  return desktop_folder_of(home_folder(), env("XDG_CONFIG_HOME"));
+  return desktop_folder_of(shell::home_folder(), env("XDG_CONFIG_HOME"));
 }
 
 }  // namespace quillmarch::export_

@@ -93,12 +93,12 @@ shell::Result<std::vector<std::string>> remove_entries_but_folders(int folder) {
 
 }  // namespace
 
-shell::Result<void> remove_tree(const std::string& path) {
-  UniqueFd current(open(path.c_str(), kOpenFolder));
+shell::Result<void> remove_tree(int dirfd, const std::string& name) {
+  UniqueFd current(openat(dirfd, name.c_str(), kOpenFolder));
   if (!current.valid()) {
     int error = errno;
     if (error != ELOOP && error != ENOTDIR) return system_error(error);
-    if (unlink(path.c_str()) != 0) return system_error(errno);
+    if (unlinkat(dirfd, name.c_str(), 0) != 0) return system_error(errno);
     return shell::success();
   }
 
@@ -108,7 +108,7 @@ shell::Result<void> remove_tree(const std::string& path) {
     if (!id) return std::move(id).take_error();
     auto subfolders = remove_entries_but_folders(current.get());
     if (!subfolders) return std::move(subfolders).take_error();
-    levels.push_back(Level{path, *id, std::move(*subfolders)});
+    levels.push_back(Level{name, *id, std::move(*subfolders)});
   }
 
   while (levels.size() > 1 || !levels.back().subfolders.empty()) {
@@ -149,7 +149,7 @@ shell::Result<void> remove_tree(const std::string& path) {
   }
 
   current.reset();
-  if (rmdir(path.c_str()) != 0) return system_error(errno);
+  if (unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0) return system_error(errno);
   return shell::success();
 }
 

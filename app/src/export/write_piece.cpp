@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
 
+#include "export/folder_beneath.hpp"
 #include "export/messages.hpp"
 #include "export/path_lookup.hpp"
 #include "export/piece_path.hpp"
@@ -24,10 +26,12 @@ shell::Error system_error(int error) { return shell::fail(shell::system_error_te
 
 // Opens the folder level `name` inside `parent`, creating it when missing.
 shell::Result<UniqueFd> enter_level(int parent, const std::string& name) {
-  if (!look_following_links_at(parent, name) && mkdirat(parent, name.c_str(), 0777) != 0)
-    return system_error(errno);
-  auto kind = look_without_following_at(parent, name);
+  auto found = look_following_links(parent, name);
+  if (!found) return std::move(found).take_error();
+  if (*found == EntryKind::Missing && mkdirat(parent, name.c_str(), 0777) != 0) return system_error(errno);
+  auto kind = look_without_following(parent, name);
   if (!kind) return std::move(kind).take_error();
+  if (*kind == EntryKind::Missing) return system_error(ENOENT);  // removed again meanwhile
   if (*kind != EntryKind::PlainDirectory) return shell::fail(messages::path_crosses_link);
   UniqueFd level(openat(parent, name.c_str(), kOpenFolder));
   if (!level.valid()) {
@@ -45,8 +49,9 @@ shell::Result<UniqueFd> create_file(int folder, const std::string& name) {
 }
 
 shell::Result<UniqueFd> open_for_append(int folder, const std::string& name) {
-  auto kind = look_without_following_at(folder, name);
+  auto kind = look_without_following(folder, name);
   if (!kind) return std::move(kind).take_error();
+  if (*kind == EntryKind::Missing) return system_error(ENOENT);
   if (*kind != EntryKind::Other) return shell::fail(messages::file_changed);
   // O_NONBLOCK: a pipe put in the file's place must not hang the export.
   UniqueFd file(openat(folder, name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
@@ -71,19 +76,34 @@ shell::Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
   return shell::success();
 }
 
-}  // namespace
-
-shell::Result<void> write_piece(const std::string& staging_dir, std::string_view file,
-                                std::span<const std::uint8_t> bytes, bool first) {
-  const auto parts = piece_path_parts(file);
-
-  UniqueFd folder(open(staging_dir.c_str(), kOpenFolder));
-  if (!folder.valid()) return system_error(errno);
+// The folder that holds the piece's file: the staging folder itself, or its folder levels
+// `levels` ("a/b") below it.
+shell::Result<UniqueFd> open_levels(UniqueFd staging, std::string_view levels,
+                                    const std::vector<std::string>& parts) {
+  if (levels.empty()) return staging;
+  if (auto folder = open_folder_beneath(staging.get(), std::string(levels))) return std::move(*folder);
+  UniqueFd folder = std::move(staging);
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     auto level = enter_level(folder.get(), parts[i]);
     if (!level) return std::move(level).take_error();
     folder = std::move(*level);
   }
+  return folder;
+}
+
+}  // namespace
+
+shell::Result<void> write_piece(int base, const std::string& staging_name, std::string_view file,
+                                std::span<const std::uint8_t> bytes, bool first) {
+  const auto parts = piece_path_parts(file);
+  const std::size_t last_slash = file.rfind('/');
+  const std::string_view levels = last_slash == std::string_view::npos ? std::string_view() : file.substr(0, last_slash);
+
+  UniqueFd staging(openat(base, staging_name.c_str(), kOpenFolder));
+  if (!staging.valid()) return system_error(errno);
+  auto opened = open_levels(std::move(staging), levels, parts);
+  if (!opened) return std::move(opened).take_error();
+  UniqueFd folder = std::move(*opened);
 
   auto target = first ? create_file(folder.get(), parts.back()) : open_for_append(folder.get(), parts.back());
   if (!target) return std::move(target).take_error();

@@ -4,6 +4,7 @@
 
 #include "main/json_literal.hpp"
 #include "main/settings_reader.hpp"
+#include "shell/read_file.hpp"
 #include "shell/url.hpp"
 
 namespace quillmarch {
@@ -14,7 +15,7 @@ std::optional<std::string> load_device_identity() {
   try {
     auto path = settings_file_path();
     if (!path) return std::nullopt;
-    auto bytes = read_whole_file(*path);
+    auto bytes = shell::read_whole_file(*path);
     if (!bytes) return std::nullopt;
     auto value = device_id_member(*bytes);
     if (!value || !is_valid_device_identity(*value)) return std::nullopt;

@@ -11,6 +11,7 @@
 #include "export/export_commands.hpp"
 #include "export/exports.hpp"
 #include "main/activation.hpp"
+#include "main/failed_start.hpp"
 #include "main/local_content_data.hpp"
 #include "main/manifest_data.hpp"
 #include "main/setup_step.hpp"
@@ -23,13 +24,6 @@
 namespace quillmarch {
 
 namespace {
-
-constexpr int kFailedStart = 1;
-
-int failed_to_open(const std::string& reason) {
-  std::fprintf(stderr, "не удалось открыть Quillmarch Studio: %s\n", reason.c_str());
-  return kFailedStart;
-}
 
 // The pieces of the program, collected; nothing runs yet.
 shell::Result<void> register_pieces(shell::AppBuilder& builder, shell::InstanceClaim claim) {
