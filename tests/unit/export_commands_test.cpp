@@ -403,7 +403,7 @@ class ExportCommandTable : public ExportCommands {
                                      const shell::StateRegistry* registry = nullptr) {
     const auto& def = defs.at(name);
     auto args = shell::decode_args(name, def.args, json);
-    if (!args) return std::move(args).take_error();
+    SHELL_RETURN_IF_FAILED(args);
     return def.handler(shell::CommandCall{*args, registry ? *registry : state, "main"});
   }
 

@@ -15,7 +15,7 @@ shell::Result<EntryKind> look(int dirfd, const std::string& name, int flags) {
   struct stat st;
   if (fstatat(dirfd, name.c_str(), &st, flags) != 0) {
     if (errno == ENOENT) return EntryKind::Missing;
-    return shell::fail(shell::system_error_text(errno));
+    return shell::fail_system(errno);
   }
   if (S_ISLNK(st.st_mode)) return EntryKind::Link;
   if (S_ISDIR(st.st_mode)) return EntryKind::PlainDirectory;

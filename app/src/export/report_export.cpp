@@ -19,12 +19,12 @@ namespace quillmarch::export_ {
 
 shell::Result<bool> begin_report_export(Exports& exports, std::string_view id, std::string_view title) {
   auto place = resolve_result_dir(id, title, BaseFolder::CreateWhenMissing);
-  if (!place) return std::move(place).take_error();
+  SHELL_RETURN_IF_FAILED(place);
 
   // Anything at the result name but nothing at all, a link whose target is missing included,
   // is a saved report or a place taken: a commit could never rename onto it.
   auto there = look_without_following(place->base.get(), place->name);
-  if (!there) return std::move(there).take_error();
+  SHELL_RETURN_IF_FAILED(there);
   if (*there == EntryKind::PlainDirectory) return false;
   if (*there != EntryKind::Missing) return shell::fail(messages::result_place_taken);
 
@@ -32,10 +32,10 @@ shell::Result<bool> begin_report_export(Exports& exports, std::string_view id, s
   if (exports.pending.find(id) != exports.pending.end())
     return shell::fail(messages::export_already_running);
   auto now = nanoseconds_since_epoch();
-  if (!now) return std::move(now).take_error();
+  SHELL_RETURN_IF_FAILED(now);
   std::string staging_name = staging_name_for(id, *now);
   if (mkdirat(place->base.get(), staging_name.c_str(), 0777) != 0)
-    return shell::fail(shell::system_error_text(errno));
+    return shell::fail_system(errno);
   exports.pending.emplace(std::string(id),
                           PendingExport{std::move(place->base), std::move(staging_name), std::move(place->name)});
   return true;
@@ -67,10 +67,10 @@ shell::Result<void> finish_report_export(Exports& exports, std::string_view id, 
 
 shell::Result<void> open_report_export(std::string_view id, std::string_view title) {
   auto place = resolve_result_dir(id, title, BaseFolder::MustExist);
-  if (!place) return std::move(place).take_error();
+  SHELL_RETURN_IF_FAILED(place);
   auto kind = look_without_following(place->base.get(), place->name);
-  if (!kind) return std::move(kind).take_error();
-  if (*kind == EntryKind::Missing) return shell::fail(shell::system_error_text(ENOENT));
+  SHELL_RETURN_IF_FAILED(kind);
+  if (*kind == EntryKind::Missing) return shell::fail_system(ENOENT);
   if (*kind != EntryKind::PlainDirectory) return shell::fail(messages::result_not_saved);
   return shell::spawn_detached({"xdg-open", place->path()});
 }

@@ -64,21 +64,21 @@ std::string result_folder_name(std::string_view title, std::string_view id) {
 shell::Result<void> create_folder_all(const std::string& path) {
   int error = make_one_folder(path);
   if (error == 0) return shell::success();
-  if (error != ENOENT) return shell::fail(shell::system_error_text(error));
+  if (error != ENOENT) return shell::fail_system(error);
 
   // Walk up to the nearest folder that exists, then create the missing ones downwards.
   std::vector<std::string> missing{path};
   for (;;) {
     std::string parent = parent_of(missing.back());
-    if (parent.empty() || parent == missing.back()) return shell::fail(shell::system_error_text(ENOENT));
+    if (parent.empty() || parent == missing.back()) return shell::fail_system(ENOENT);
     error = make_one_folder(parent);
     if (error == 0) break;
-    if (error != ENOENT) return shell::fail(shell::system_error_text(error));
+    if (error != ENOENT) return shell::fail_system(error);
     missing.push_back(std::move(parent));
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     error = make_one_folder(*it);
-    if (error != 0) return shell::fail(shell::system_error_text(error));
+    if (error != 0) return shell::fail_system(error);
   }
   return shell::success();
 }
@@ -87,7 +87,7 @@ shell::Result<ResultPlace> resolve_result_dir(std::string_view id, std::string_v
   if (!is_valid_report_number(id)) return shell::fail(messages::bad_report_number);
 
   auto desktop = desktop_folder();
-  if (!desktop) return std::move(desktop).take_error();
+  SHELL_RETURN_IF_FAILED(desktop);
   std::string base = *desktop;
   if (base.empty() || base.back() != '/') base += '/';
   base += BASE_FOLDER_NAME;
@@ -95,13 +95,13 @@ shell::Result<ResultPlace> resolve_result_dir(std::string_view id, std::string_v
   if (mode == BaseFolder::CreateWhenMissing)
     if (auto created = create_folder_all(base); !created) return std::move(created).take_error();
   auto kind = look_without_following(AT_FDCWD, base);
-  if (!kind) return std::move(kind).take_error();
-  if (*kind == EntryKind::Missing) return shell::fail(shell::system_error_text(ENOENT));
+  SHELL_RETURN_IF_FAILED(kind);
+  if (*kind == EntryKind::Missing) return shell::fail_system(ENOENT);
   if (*kind == EntryKind::Link) return shell::fail(messages::base_folder_not_plain);
   shell::UniqueFd opened(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!opened.valid()) {
     if (errno == ELOOP) return shell::fail(messages::base_folder_not_plain);  // a link meanwhile
-    return shell::fail(shell::system_error_text(errno));
+    return shell::fail_system(errno);
   }
   return ResultPlace{std::move(opened), std::move(base), result_folder_name(title, id)};
 }

@@ -18,21 +18,21 @@ std::string staging_name_for(std::string_view id, Nanoseconds nanos) {
 
 shell::Result<void> commit_staging(int base, const std::string& staging_name, const std::string& result_name) {
   auto there = look_following_links(base, result_name);
-  if (!there) return std::move(there).take_error();
+  SHELL_RETURN_IF_FAILED(there);
   if (*there != EntryKind::Missing) return shell::fail(messages::result_place_taken);
 
   // A plain rename would silently replace an empty folder that appeared at the result name.
   if (renameat2(base, staging_name.c_str(), base, result_name.c_str(), RENAME_NOREPLACE) == 0)
     return shell::success();
   int error = errno;
-  if (error != EINVAL) return shell::fail(shell::system_error_text(error));
+  if (error != EINVAL) return shell::fail_system(error);
 
   // A file system without no-replace renames: look at the entry itself just before renaming.
   auto entry = look_without_following(base, result_name);
-  if (!entry) return std::move(entry).take_error();
-  if (*entry != EntryKind::Missing) return shell::fail(shell::system_error_text(EEXIST));
+  SHELL_RETURN_IF_FAILED(entry);
+  if (*entry != EntryKind::Missing) return shell::fail_system(EEXIST);
   if (renameat(base, staging_name.c_str(), base, result_name.c_str()) != 0)
-    return shell::fail(shell::system_error_text(errno));
+    return shell::fail_system(errno);
   return shell::success();
 }
 

@@ -36,9 +36,9 @@ shell::Result<std::optional<std::string>> device_seeding_script(const shell::Win
                        "\" is not a valid web address");
   }
   auto address_literal = json_string_literal(start->href());
-  if (!address_literal) return std::move(address_literal).take_error();
+  SHELL_RETURN_IF_FAILED(address_literal);
   auto identity_literal = json_string_literal(*identity);
-  if (!identity_literal) return std::move(identity_literal).take_error();
+  SHELL_RETURN_IF_FAILED(identity_literal);
 
   // Stores the identity only on the start address itself, and only while the page holds no
   // identity of its own: a non-empty stored value always wins.

@@ -44,7 +44,7 @@ shell::Result<std::vector<shell::TrustedCertificate>> trusted_certificates() {
   std::vector<shell::TrustedCertificate> certificates;
   if (std::string(build_config::kTrustedTestCert).empty()) return certificates;
   shell::Result<StudioOrigin> studio = studio_origin();
-  if (!studio) return std::move(studio).take_error();
+  SHELL_RETURN_IF_FAILED(studio);
   certificates.push_back({studio->host, build_config::kTrustedTestCert});
   return certificates;
 }

@@ -110,7 +110,7 @@ Result<LocalContent::Response> LocalContent::serve(std::string_view path) const 
   if (file == nullptr) return fail(std::string("No local content at ") + key);
 
   auto body = decompress(*file);
-  if (!body) return std::move(body).take_error();
+  SHELL_RETURN_IF_FAILED(body);
   return Response{std::move(body.value()), content_type_for(file->key)};
 }
 
