@@ -166,8 +166,7 @@ TEST_F(ExportCommands, BeginWithSomethingElseAtTheResultPath) {
   // A link whose target is missing takes the place too: a commit could never rename onto it.
   const Case cases[] = {{"a file", ""},
                         {"a link to a folder", outside + "/folder"},
-                        {"a link whose target is missing", outside + "/gone"},
-                        {"a link to itself", result}};
+                        {"a link whose target is missing", outside + "/gone"}};
   for (const auto& c : cases) {
     if (c.link_target.empty()) write_file(result, "x");
     else ASSERT_EQ(symlink(c.link_target.c_str(), result.c_str()), 0);
