@@ -41,11 +41,24 @@ install(DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/icons/hicolor/
 # program needs without linking it is named here: Mesa's drivers (the web view cannot create
 # its GL display without them) and xdg-open (links to other sites, showing a saved report).
 set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME quillmarch-studio)
+# The package's name and one-line description are the manifest's, and every icon file it lists
+# must be there.
+file(READ ${QUILLMARCH_MANIFEST_JSON} _manifest)
+string(JSON CPACK_PACKAGE_NAME GET "${_manifest}" identity packageName)
+string(JSON CPACK_PACKAGE_DESCRIPTION_SUMMARY GET "${_manifest}" identity description)
+string(JSON _icon_count LENGTH "${_manifest}" icons)
+if(_icon_count GREATER 0)
+  math(EXPR _last_icon "${_icon_count} - 1")
+  foreach(_i RANGE ${_last_icon})
+    string(JSON _icon GET "${_manifest}" icons ${_i})
+    if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_icon})
+      message(FATAL_ERROR "the manifest's `icons` lists ${_icon}, which is not in app/")
+    endif()
+  endforeach()
+endif()
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR quillmarch)
 set(CPACK_PACKAGE_CONTACT "quillmarch" CACHE STRING "Maintainer of the Debian package")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quillmarch Studio — живой 3D-офис AI-агентов")
 set(CPACK_PACKAGE_DESCRIPTION [=[
 The Quillmarch studio, a live 3D office of AI agents, in a window of its own,
 with what a browser tab cannot give: one running window per user, the device

@@ -126,7 +126,8 @@ void run(std::string_view input) {
   fs::remove_all(s.staging, ec);
   if (mkdir(s.staging.c_str(), 0755) != 0) std::abort();
   int staging = open(s.staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (staging < 0) std::abort();
+  int root = open(s.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (staging < 0 || root < 0) std::abort();
 
   while (!input.empty()) {
     const std::size_t end = input.find('\n');
@@ -140,7 +141,7 @@ void run(std::string_view input) {
       if (!quillmarch::export_::validate_piece_path(path)) continue;
       const std::string content = f.size() > 2 ? f[2] : std::string();
       const std::vector<std::uint8_t> bytes(content.begin(), content.end());
-      const auto written = quillmarch::export_::write_piece(s.staging, path, bytes, op == 'W');
+      const auto written = quillmarch::export_::write_piece(root, "staging", path, bytes, op == 'W');
       if (!written) continue;
       // A piece that succeeded is at the end of a plain file reached without any link.
       const int fd = open_beneath(staging, path, O_RDONLY | O_NOFOLLOW);
@@ -169,6 +170,7 @@ void run(std::string_view input) {
     }
   }
   close(staging);
+  close(root);
 }
 
 }  // namespace

@@ -18,10 +18,13 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "shell/read_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -72,13 +75,6 @@ bool parse_options(int argc, char** argv, Options& options) {
     }
   }
   return !options.output.empty() && !options.symbol.empty() && !options.folders.empty();
-}
-
-bool read_file(const fs::path& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
 }
 
 bool is_hidden(const fs::path& relative) {
@@ -189,16 +185,18 @@ int main(int argc, char** argv) {
   std::vector<std::string> hashes;
   int index = 0;
   for (const auto& [key, path] : files) {
-    std::string bytes, packed;
-    if (!read_file(path, bytes)) {
+    std::string packed;
+    const std::optional<std::string> read = shell::read_whole_file(path.string());
+    if (!read) {
       std::cerr << "pack_content: cannot read " << path.string() << "\n";
       return 1;
     }
+    const std::string& bytes = *read;
     if (!compress(bytes, packed)) {
       std::cerr << "pack_content: cannot compress " << path.string() << "\n";
       return 1;
     }
-    if (key.ends_with(".js")) hashes.push_back(script_hash_source(std::move(bytes)));
+    if (key.ends_with(".js")) hashes.push_back(script_hash_source(bytes));
     out << "\n// " << cpp_literal(key) << "\nconst unsigned char file_" << index++ << "[] = {";
     write_bytes(out, packed);
     out << "\n};\n";

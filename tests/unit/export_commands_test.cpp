@@ -163,7 +163,10 @@ TEST_F(ExportCommands, BeginWithSomethingElseAtTheResultPath) {
     const char* what;
     std::string link_target;  // empty: a plain file
   };
-  const Case cases[] = {{"a file", ""}, {"a link to a folder", outside + "/folder"}};
+  // A link whose target is missing takes the place too: a commit could never rename onto it.
+  const Case cases[] = {{"a file", ""},
+                        {"a link to a folder", outside + "/folder"},
+                        {"a link whose target is missing", outside + "/gone"}};
   for (const auto& c : cases) {
     if (c.link_target.empty()) write_file(result, "x");
     else ASSERT_EQ(symlink(c.link_target.c_str(), result.c_str()), 0);
@@ -173,15 +176,22 @@ TEST_F(ExportCommands, BeginWithSomethingElseAtTheResultPath) {
     expect_error(open_report_export(kId, kTitle), "Папка результата ещё не сохранена");
     ASSERT_EQ(unlink(result.c_str()), 0);
   }
+  EXPECT_EQ(tree(outside), std::vector<std::string>{"folder"});
+}
 
-  // A link whose target is missing counts as free; the commit then refuses to replace it.
-  ASSERT_EQ(symlink((outside + "/gone").c_str(), result.c_str()), 0);
-  auto opened = begin_report_export(exports, kId, kTitle);
-  ASSERT_TRUE(opened.ok());
-  EXPECT_TRUE(*opened);
-  expect_error(finish_report_export(exports, kId, false), "File exists (os error 17)");
-  ASSERT_TRUE(finish_report_export(exports, kId, true).ok());
-  EXPECT_FALSE(exists_no_follow(outside + "/gone"));
+// The export works from the base folder it opened: a base folder moved away meanwhile takes the
+// report along, and a link put in its place leads nowhere.
+TEST_F(ExportCommands, TheExportStaysWithItsBaseFolder) {
+  ASSERT_TRUE(begin_report_export(exports, kId, kTitle).ok());
+  ASSERT_TRUE(write("img/one.png", "png", true).ok());
+  const std::string moved = desktop + "/moved";
+  ASSERT_EQ(rename(base.c_str(), moved.c_str()), 0);
+  ASSERT_EQ(symlink(outside.c_str(), base.c_str()), 0);
+
+  ASSERT_TRUE(write("img/one.png", "+", false).ok());
+  ASSERT_TRUE(finish_report_export(exports, kId, false).ok());
+  EXPECT_EQ(read_file(moved + "/Квартальный отчёт — 0123456789ab/img/one.png"), "png+");
+  EXPECT_TRUE(tree(outside).empty());
 }
 
 TEST_F(ExportCommands, PieceSizeIsCheckedBeforePathAndRegistry) {
@@ -351,8 +361,12 @@ class ExportOpenCommand : public ExportCommands {
 };
 
 TEST_F(ExportOpenCommand, BeforeAnyExportGivesTheNotFoundText) {
+  // Looking creates nothing: neither the base folder nor a missing desktop folder.
   expect_error(open_report_export(kId, kTitle), "No such file or directory (os error 2)");
-  EXPECT_TRUE(exists_no_follow(base));  // the base folder is created all the same
+  EXPECT_FALSE(exists_no_follow(base));
+  ASSERT_EQ(rmdir(desktop.c_str()), 0);
+  expect_error(open_report_export(kId, kTitle), "No such file or directory (os error 2)");
+  EXPECT_FALSE(exists_no_follow(desktop));
   ASSERT_TRUE(begin_report_export(exports, kId, kTitle).ok());
   expect_error(open_report_export(kId, kTitle), "No such file or directory (os error 2)");
 }
@@ -388,7 +402,7 @@ class ExportCommandTable : public ExportCommands {
                                      const shell::StateRegistry* registry = nullptr) {
     const auto& def = defs.at(name);
     auto args = shell::decode_args(name, def.args, json);
-    if (!args) return std::move(args).take_error();
+    SHELL_RETURN_IF_FAILED(args);
     return def.handler(shell::CommandCall{*args, registry ? *registry : state, "main"});
   }
 

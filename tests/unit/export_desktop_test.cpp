@@ -57,23 +57,23 @@ TEST_F(ExportFolders, DesktopFolderWithoutConfigOrHome) {
 
 TEST_F(ExportFolders, ResolveCreatesTheBaseFolderWithItsParents) {
   write_file(config + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/a/b/Desk\"\n");
-  auto dir = resolve_result_dir("0123456789ab", "Отчёт");
+  auto dir = resolve_result_dir("0123456789ab", "Отчёт", BaseFolder::CreateWhenMissing);
   ASSERT_TRUE(dir.ok()) << dir.error();
-  EXPECT_EQ(*dir, home + "/a/b/Desk/Quillmarch Studio/Отчёт — 0123456789ab");
+  EXPECT_EQ(dir->path(), home + "/a/b/Desk/Quillmarch Studio/Отчёт — 0123456789ab");
   struct stat st;
   ASSERT_EQ(lstat((home + "/a/b/Desk/Quillmarch Studio").c_str(), &st), 0);
   EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_FALSE(exists_no_follow(*dir));  // nothing at the result path yet
+  EXPECT_FALSE(exists_no_follow(dir->path()));  // nothing at the result path yet
 
   // A second call finds the base folder in place.
-  auto again = resolve_result_dir("0123456789ab", "Отчёт");
+  auto again = resolve_result_dir("0123456789ab", "Отчёт", BaseFolder::CreateWhenMissing);
   ASSERT_TRUE(again.ok());
-  EXPECT_EQ(*again, *dir);
+  EXPECT_EQ(again->path(), dir->path());
 }
 
 TEST_F(ExportFolders, ResolveChecksTheReportNumberBeforeTouchingTheDisk) {
   for (const std::string& id : {std::string("0123456789a"), std::string("0123-4567-89ab"), std::string(49, 'a')}) {
-    auto dir = resolve_result_dir(id, "Отчёт");
+    auto dir = resolve_result_dir(id, "Отчёт", BaseFolder::CreateWhenMissing);
     ASSERT_FALSE(dir.ok());
     EXPECT_EQ(dir.error(), "Неверный номер отчёта");
   }
@@ -81,22 +81,22 @@ TEST_F(ExportFolders, ResolveChecksTheReportNumberBeforeTouchingTheDisk) {
 }
 
 TEST_F(ExportFolders, ReportNumbersOfBothCasesNameDifferentFolders) {
-  auto upper = resolve_result_dir("ABCDEF012345", "Отчёт");
-  auto lower = resolve_result_dir("abcdef012345", "Отчёт");
+  auto upper = resolve_result_dir("ABCDEF012345", "Отчёт", BaseFolder::CreateWhenMissing);
+  auto lower = resolve_result_dir("abcdef012345", "Отчёт", BaseFolder::CreateWhenMissing);
   ASSERT_TRUE(upper.ok() && lower.ok());
-  EXPECT_EQ(*upper, base + "/Отчёт — ABCDEF012345");
-  EXPECT_EQ(*lower, base + "/Отчёт — abcdef012345");
+  EXPECT_EQ(upper->path(), base + "/Отчёт — ABCDEF012345");
+  EXPECT_EQ(lower->path(), base + "/Отчёт — abcdef012345");
 }
 
 TEST_F(ExportFolders, BaseFolderThatIsAFileOrALink) {
   write_file(base, "not a folder");
-  auto on_file = resolve_result_dir("0123456789ab", "Отчёт");
+  auto on_file = resolve_result_dir("0123456789ab", "Отчёт", BaseFolder::CreateWhenMissing);
   ASSERT_FALSE(on_file.ok());
   EXPECT_EQ(on_file.error(), "File exists (os error 17)");
 
   ASSERT_EQ(unlink(base.c_str()), 0);
   ASSERT_EQ(symlink(outside.c_str(), base.c_str()), 0);
-  auto on_link = resolve_result_dir("0123456789ab", "Отчёт");
+  auto on_link = resolve_result_dir("0123456789ab", "Отчёт", BaseFolder::CreateWhenMissing);
   ASSERT_FALSE(on_link.ok());
   EXPECT_EQ(on_link.error(), "Папка Quillmarch Studio на рабочем столе должна быть обычной папкой");
   EXPECT_TRUE(tree(outside).empty());
@@ -104,7 +104,7 @@ TEST_F(ExportFolders, BaseFolderThatIsAFileOrALink) {
   // A link whose target is missing: creating the base folder fails on the link's name.
   ASSERT_EQ(unlink(base.c_str()), 0);
   ASSERT_EQ(symlink((root + "/missing").c_str(), base.c_str()), 0);
-  auto on_dangling = resolve_result_dir("0123456789ab", "Отчёт");
+  auto on_dangling = resolve_result_dir("0123456789ab", "Отчёт", BaseFolder::CreateWhenMissing);
   ASSERT_FALSE(on_dangling.ok());
   EXPECT_EQ(on_dangling.error(), "File exists (os error 17)");
   EXPECT_FALSE(exists_no_follow(root + "/missing"));
@@ -114,8 +114,35 @@ TEST_F(ExportFolders, DesktopReachedThroughALinkIsFine) {
   ASSERT_EQ(mkdir((root + "/real-desk").c_str(), 0755), 0);
   ASSERT_EQ(symlink((root + "/real-desk").c_str(), (home + "/desk-link").c_str()), 0);
   write_file(config + "/user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/desk-link\"\n");
-  auto dir = resolve_result_dir("0123456789ab", "Отчёт");
+  auto dir = resolve_result_dir("0123456789ab", "Отчёт", BaseFolder::CreateWhenMissing);
   ASSERT_TRUE(dir.ok()) << dir.error();
-  EXPECT_EQ(*dir, home + "/desk-link/Quillmarch Studio/Отчёт — 0123456789ab");
+  EXPECT_EQ(dir->path(), home + "/desk-link/Quillmarch Studio/Отчёт — 0123456789ab");
   EXPECT_TRUE(exists_no_follow(root + "/real-desk/Quillmarch Studio"));
+}
+
+// Looking for a result folder creates nothing on the way.
+TEST_F(ExportFolders, ResolveWithoutCreatingTheBaseFolder) {
+  auto missing = resolve_result_dir("0123456789ab", "Отчёт", BaseFolder::MustExist);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+  EXPECT_FALSE(exists_no_follow(base));
+
+  write_file(base, "not a folder");
+  auto on_file = resolve_result_dir("0123456789ab", "Отчёт", BaseFolder::MustExist);
+  ASSERT_FALSE(on_file.ok());
+  EXPECT_EQ(on_file.error(), "Not a directory (os error 20)");
+
+  ASSERT_EQ(unlink(base.c_str()), 0);
+  ASSERT_EQ(symlink((root + "/missing").c_str(), base.c_str()), 0);
+  auto on_dangling = resolve_result_dir("0123456789ab", "Отчёт", BaseFolder::MustExist);
+  ASSERT_FALSE(on_dangling.ok());
+  EXPECT_EQ(on_dangling.error(), "Папка Quillmarch Studio на рабочем столе должна быть обычной папкой");
+  EXPECT_FALSE(exists_no_follow(root + "/missing"));
+
+  ASSERT_EQ(unlink(base.c_str()), 0);
+  ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
+  auto found = resolve_result_dir("0123456789ab", "Отчёт", BaseFolder::MustExist);
+  ASSERT_TRUE(found.ok()) << found.error();
+  EXPECT_EQ(found->path(), base + "/Отчёт — 0123456789ab");
+  EXPECT_EQ(tree(base), std::vector<std::string>{});
 }

@@ -2,6 +2,7 @@
 // A temporary home folder with its own desktop for report export tests, plus small file helpers.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "shell/unique_fd.hpp"
+
 namespace export_test {
+
+// A folder opened as report export opens the base folder: never through a link.
+inline shell::UniqueFd open_folder(const std::string& path) {
+  return shell::UniqueFd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
 
 inline std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 

@@ -89,10 +89,9 @@ TEST(ReportNumber, LengthAndHexDigits) {
   for (const auto& c : cases) EXPECT_EQ(is_valid_report_number(c.id), c.valid) << c.id;
 }
 
-TEST(StagingDirFor, ReplacesTheLastComponent) {
-  EXPECT_EQ(staging_dir_for("/d/Quillmarch Studio/Отчёт — 0123456789ab", "0123456789ab", 1700000000123456789u),
-            "/d/Quillmarch Studio/.quillmarch-0123456789ab-1700000000123456789");
-  EXPECT_EQ(staging_dir_for("/d/x — ABCDEF012345", "ABCDEF012345", 0), "/d/.quillmarch-ABCDEF012345-0");
+TEST(StagingNameFor, NumberAndCount) {
+  EXPECT_EQ(staging_name_for("0123456789ab", 1700000000123456789u), ".quillmarch-0123456789ab-1700000000123456789");
+  EXPECT_EQ(staging_name_for("ABCDEF012345", 0), ".quillmarch-ABCDEF012345-0");
 }
 
 TEST(ExportClock, CountsWholeNanosecondsSince1970) {

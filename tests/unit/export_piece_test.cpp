@@ -24,13 +24,19 @@ class ExportPieces : public ExportFolders {
     ExportFolders::SetUp();
     staging = root + "/stage";
     ASSERT_EQ(mkdir(staging.c_str(), 0755), 0);
+    root_fd = open_folder(root);
+    ASSERT_TRUE(root_fd.valid());
   }
 
+  shell::Result<void> piece(const std::string& file, std::span<const std::uint8_t> bytes, bool first) {
+    return write_piece(root_fd.get(), "stage", file, bytes, first);
+  }
   shell::Result<void> piece(const std::string& file, const std::string& content, bool first) {
-    return write_piece(staging, file, bytes_of(content), first);
+    return piece(file, bytes_of(content), first);
   }
 
   std::string staging;
+  shell::UniqueFd root_fd;
 };
 
 }  // namespace
@@ -58,8 +64,8 @@ TEST_F(ExportPieces, FirstPieceCreatesLaterPiecesAppend) {
   EXPECT_EQ(read_file(staging + "/empty.txt"), "");
 
   auto big = pattern(MAX_PIECE_BYTES, 3);
-  ASSERT_TRUE(write_piece(staging, "big.bin", big, true).ok());
-  ASSERT_TRUE(write_piece(staging, "big.bin", big, false).ok());
+  ASSERT_TRUE(piece("big.bin", big, true).ok());
+  ASSERT_TRUE(piece("big.bin", big, false).ok());
   std::string expected(big.begin(), big.end());
   EXPECT_EQ(read_file(staging + "/big.bin"), expected + expected);
 }
@@ -109,6 +115,9 @@ TEST_F(ExportPieces, FolderLevelThatIsNotAPlainFolder) {
       {"a link whose target is missing",
        [](const std::string& level, const std::string& out) { ASSERT_EQ(symlink((out + "/gone").c_str(), level.c_str()), 0); },
        "File exists (os error 17)"},
+      // A loop of links is no "nothing there" to create a folder in.
+      {"a link to itself", [](const std::string& level, const std::string&) { ASSERT_EQ(symlink(level.c_str(), level.c_str()), 0); },
+       "Too many levels of symbolic links (os error 40)"},
   };
   for (const auto& c : cases) {
     const std::string level = staging + "/a";

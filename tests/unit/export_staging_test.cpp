@@ -19,15 +19,23 @@ class ExportStaging : public ExportFolders {
   void SetUp() override {
     ExportFolders::SetUp();
     ASSERT_EQ(mkdir(base.c_str(), 0755), 0);
-    staging = base + "/.quillmarch-0123456789ab-1";
-    result = base + "/Отчёт — 0123456789ab";
+    staging = base + "/" + kStagingName;
+    result = base + "/" + kResultName;
     ASSERT_EQ(mkdir(staging.c_str(), 0755), 0);
     ASSERT_EQ(mkdir((staging + "/img").c_str(), 0755), 0);
     write_file(staging + "/index.html", "<p>");
     write_file(staging + "/img/one.png", "png");
+    base_fd = open_folder(base);
+    ASSERT_TRUE(base_fd.valid());
   }
 
+  shell::Result<void> commit() { return commit_staging(base_fd.get(), kStagingName, kResultName); }
+  shell::Result<void> discard(const std::string& name = kStagingName) { return discard_staging(base_fd.get(), name); }
+
+  static inline const std::string kStagingName = ".quillmarch-0123456789ab-1";
+  static inline const std::string kResultName = "Отчёт — 0123456789ab";
   std::string staging, result;
+  shell::UniqueFd base_fd;
 };
 
 const std::vector<std::string> kStagedTree = {"img", "img/one.png", "index.html"};
@@ -35,7 +43,7 @@ const std::vector<std::string> kStagedTree = {"img", "img/one.png", "index.html"
 }  // namespace
 
 TEST_F(ExportStaging, CommitRenamesTheStagingFolder) {
-  ASSERT_TRUE(commit_staging(staging, result).ok());
+  ASSERT_TRUE(commit().ok());
   EXPECT_FALSE(exists_no_follow(staging));
   EXPECT_EQ(tree(result), kStagedTree);
   EXPECT_EQ(read_file(result + "/img/one.png"), "png");
@@ -61,7 +69,7 @@ TEST_F(ExportStaging, CommitNeverTakesAnOccupiedResultPath) {
   };
   for (const auto& c : cases) {
     c.occupy(result, outside);
-    auto r = commit_staging(staging, result);
+    auto r = commit();
     ASSERT_FALSE(r.ok()) << c.what;
     EXPECT_EQ(r.error(), c.message) << c.what;
     EXPECT_EQ(tree(staging), kStagedTree) << c.what;
@@ -72,7 +80,7 @@ TEST_F(ExportStaging, CommitNeverTakesAnOccupiedResultPath) {
 }
 
 TEST_F(ExportStaging, CommitOfAMissingStagingFolderGivesTheSystemText) {
-  auto r = commit_staging(base + "/.quillmarch-0123456789ab-2", result);
+  auto r = commit_staging(base_fd.get(), ".quillmarch-0123456789ab-2", kResultName);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
   EXPECT_FALSE(exists_no_follow(result));
@@ -87,7 +95,7 @@ TEST_F(ExportStaging, DiscardRemovesLinksButNeverTheirTargets) {
   ASSERT_EQ(symlink((outside + "/gone").c_str(), (staging + "/dangling").c_str()), 0);
   ASSERT_EQ(mkfifo((staging + "/img/pipe").c_str(), 0644), 0);
 
-  ASSERT_TRUE(discard_staging(staging).ok());
+  ASSERT_TRUE(discard().ok());
   EXPECT_FALSE(exists_no_follow(staging));
   EXPECT_EQ(tree(outside), (std::vector<std::string>{"file.txt", "kept", "kept/data.txt"}));
   EXPECT_EQ(read_file(outside + "/kept/data.txt"), "keep");
@@ -96,16 +104,16 @@ TEST_F(ExportStaging, DiscardRemovesLinksButNeverTheirTargets) {
 }
 
 TEST_F(ExportStaging, DiscardOfALinkInTheStagingFoldersPlaceRemovesOnlyTheLink) {
-  ASSERT_TRUE(discard_staging(staging).ok());
+  ASSERT_TRUE(discard().ok());
   write_file(outside + "/data.txt", "keep");
   ASSERT_EQ(symlink(outside.c_str(), staging.c_str()), 0);
-  ASSERT_TRUE(discard_staging(staging).ok());
+  ASSERT_TRUE(discard().ok());
   EXPECT_FALSE(exists_no_follow(staging));
   EXPECT_EQ(tree(outside), std::vector<std::string>{"data.txt"});
 }
 
 TEST_F(ExportStaging, DiscardOfAMissingFolderGivesTheSystemText) {
-  auto r = discard_staging(base + "/.quillmarch-0123456789ab-2");
+  auto r = discard(".quillmarch-0123456789ab-2");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
 }
@@ -134,7 +142,7 @@ TEST_F(ExportStaging, DiscardOfADeepTreeWithFewDescriptors) {
   rlimit low = old;
   low.rlim_cur = 64;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
-  auto r = discard_staging(staging);
+  auto r = discard();
   setrlimit(RLIMIT_NOFILE, &old);
 
   ASSERT_TRUE(r.ok()) << r.error();

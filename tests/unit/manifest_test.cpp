@@ -162,11 +162,11 @@ TEST(ParseManifest, NamesTheKeyThatIsMissingOrMalformed) {
 TEST(ParseManifest, OptionalKeysTakeTheirDefaults) {
   auto m = shell::parse_manifest(R"({
     "identity": {"productName": "P", "version": "10.20.30", "identifier": "x.y",
-                 "packageName": "p", "description": "", "authors": "A"},
+                 "packageName": "p", "description": "", "authors": ""},
     "windows": [{"label": "w", "url": "index.html", "external": false, "title": "T",
                  "innerSize": {"width": 10, "height": 20},
-                 "position": {"x": -5, "y": 7}, "theme": "dark"}],
-    "security": {"headers": {"X-Frame-Options": "DENY"}}
+                 "position": {"x": -5, "y": 7}, "userAgent": "U"}],
+    "security": {"headers": {}}
   })");
   ASSERT_TRUE(m.ok()) << m.error();
   EXPECT_EQ(m->identity.version_major, 10);
@@ -175,14 +175,70 @@ TEST(ParseManifest, OptionalKeysTakeTheirDefaults) {
   const shell::WindowDecl& w = m->windows.at(0);
   EXPECT_FALSE(w.url_is_external);
   EXPECT_EQ(w.position, (shell::Position{-5, 7}));
-  EXPECT_EQ(w.theme, "dark");
+  EXPECT_EQ(w.user_agent, "U");
+  EXPECT_FALSE(w.theme);
   EXPECT_FALSE(w.min_inner_size);
   EXPECT_TRUE(w.center && w.resizable && w.visible);
   EXPECT_FALSE(w.create);
-  EXPECT_EQ(m->security.extra_headers,
-            (std::vector<std::pair<std::string, std::string>>{{"X-Frame-Options", "DENY"}}));
+  EXPECT_TRUE(m->security.extra_headers.empty());
   EXPECT_TRUE(m->permissions.empty() && m->grants.empty() && m->icon_files.empty());
   EXPECT_EQ(m->window("main"), nullptr);
+}
+
+// A correctly spelt setting never silently does nothing: the value in force is accepted, and
+// every other one is either carried to where it applies or refused by its key.
+TEST(ParseManifest, EverySettingIsAppliedOrRefused) {
+  struct Case {
+    std::function<void(json&)> change;
+    std::string refused;  // empty: accepted
+    std::function<void(const shell::Manifest&)> applied = nullptr;
+  };
+  const std::string no_other = ": the shell honours no other value";
+  const std::vector<Case> cases = {
+      {[](json& j) { j["security"]["contentSecurityPolicy"] = "default-src 'self'"; },
+       "`security.contentSecurityPolicy` must be null" + no_other},
+      {[](json& j) { j["security"]["freezePrototype"] = true; }, "`security.freezePrototype` must be false" + no_other},
+      {[](json& j) { j["security"]["assetProtocol"] = true; }, "`security.assetProtocol` must be false" + no_other},
+      {[](json& j) { j["security"]["isolation"] = true; }, "`security.isolation` must be false" + no_other},
+      {[](json& j) { j["security"]["globalApiObject"] = true; }, "`security.globalApiObject` must be false" + no_other},
+      {[](json& j) { j["security"]["headers"]["X-Frame-Options"] = "DENY"; },
+       "`security.headers` must be {}" + no_other},
+      {[](json& j) { j["windows"][0]["create"] = true; }, "`windows[0].create` must be false" + no_other},
+      {[](json& j) { j["windows"][0]["maximizable"] = false; }, "`windows[0].maximizable` must be true" + no_other},
+      {[](json& j) { j["windows"][0]["minimizable"] = false; }, "`windows[0].minimizable` must be true" + no_other},
+      {[](json& j) { j["windows"][0]["shadow"] = false; }, "`windows[0].shadow` must be true" + no_other},
+      {[](json& j) { j["windows"][0]["transparent"] = true; }, "`windows[0].transparent` must be false" + no_other},
+      {[](json& j) { j["windows"][0]["dragDropHandler"] = true; },
+       "`windows[0].dragDropHandler` must be false" + no_other},
+      {[](json& j) { j["windows"][0]["proxyUrl"] = "http://127.0.0.1:3128"; },
+       "`windows[0].proxyUrl` must be null" + no_other},
+      {[](json& j) { j["windows"][0]["additionalBrowserArgs"] = "--disable-gpu"; },
+       "`windows[0].additionalBrowserArgs` must be null" + no_other},
+      {[](json& j) { j["windows"][0]["theme"] = "dark"; }, "`windows[0].theme` must be null" + no_other},
+      {[](json& j) { j["identity"]["authors"] = "Quillmarch"; }, "`identity.authors` must be \"\"" + no_other},
+      // The package takes these from the manifest (app/packaging.cmake, checked by the
+      // packaging test); a listed icon that is missing stops the build's configuration.
+      {[](json& j) { j["identity"]["packageName"] = "studio-other"; }, "",
+       [](const shell::Manifest& m) { EXPECT_EQ(m.identity.package_name, "studio-other"); }},
+      {[](json& j) { j["identity"]["description"] = "Другое описание"; }, "",
+       [](const shell::Manifest& m) { EXPECT_EQ(m.identity.description, "Другое описание"); }},
+      {[](json& j) { j["icons"] = {"icons/32x32.png"}; }, "",
+       [](const shell::Manifest& m) { EXPECT_EQ(m.icon_files, std::vector<std::string>{"icons/32x32.png"}); }},
+  };
+  const json base = json::parse(quillmarch::manifest_json());
+  ASSERT_TRUE(shell::parse_manifest(base.dump()).ok());
+  for (const Case& c : cases) {
+    json changed = base;
+    c.change(changed);
+    auto m = shell::parse_manifest(changed.dump());
+    if (c.refused.empty()) {
+      ASSERT_TRUE(m.ok()) << m.error();
+      c.applied(*m);
+    } else {
+      ASSERT_FALSE(m.ok()) << c.refused;
+      EXPECT_EQ(m.error(), "invalid manifest: " + c.refused);
+    }
+  }
 }
 
 TEST(ParseManifest, RefusesTextThatIsNotAJsonObject) {

@@ -14,7 +14,7 @@ shell::Result<Nanoseconds> nanoseconds_since_epoch(const timespec& now) {
 
 shell::Result<Nanoseconds> nanoseconds_since_epoch() {
   timespec now{};
-  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return shell::fail(shell::system_error_text(errno));
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return shell::fail_system(errno);
   return nanoseconds_since_epoch(now);
 }
 

@@ -13,7 +13,7 @@ using Answer = shell::Result<nlohmann::json>;
 
 // Turns an operation without a value into the command's answer: null, or the failure text.
 Answer null_or_error(shell::Result<void> done) {
-  if (!done) return std::move(done).take_error();
+  SHELL_RETURN_IF_FAILED(done);
   return nlohmann::json(nullptr);
 }
 
@@ -28,7 +28,7 @@ Answer with_exports(const CommandCall& call, Operation operation) {
 Answer begin_command(const CommandCall& call) {
   return with_exports(call, [&](Exports& exports) -> Answer {
     auto opened = begin_report_export(exports, call.args.string("id"), call.args.string("title"));
-    if (!opened) return std::move(opened).take_error();
+    SHELL_RETURN_IF_FAILED(opened);
     return nlohmann::json(*opened);
   });
 }

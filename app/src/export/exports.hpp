@@ -6,12 +6,16 @@
 #include <mutex>
 #include <string>
 
+#include "shell/unique_fd.hpp"
+
 namespace quillmarch::export_ {
 
-// One export between its begin and its finish.
+// One export between its begin and its finish. Its folders are names inside the base folder,
+// held open from begin on: every step works from that descriptor, never by path.
 struct PendingExport {
-  std::string staging_dir;  // full path of the staging folder, created at begin
-  std::string result_dir;   // full path the staging folder takes on commit
+  shell::UniqueFd base;      // the base folder "Quillmarch Studio"
+  std::string staging_name;  // the staging folder, created at begin
+  std::string result_name;   // the name the staging folder takes on commit
 };
 
 // One instance for the whole process, handed to the shell as shared state. `lock` guards

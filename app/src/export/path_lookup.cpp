@@ -9,27 +9,27 @@
 
 namespace quillmarch::export_ {
 
-shell::Result<void> look_following_links_at(int dirfd, const std::string& name) {
-  struct stat st;
-  if (fstatat(dirfd, name.c_str(), &st, 0) != 0) return shell::fail(shell::system_error_text(errno));
-  return shell::success();
-}
+namespace {
 
-shell::Result<EntryKind> look_without_following_at(int dirfd, const std::string& name) {
+shell::Result<EntryKind> look(int dirfd, const std::string& name, int flags) {
   struct stat st;
-  if (fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return shell::fail(shell::system_error_text(errno));
+  if (fstatat(dirfd, name.c_str(), &st, flags) != 0) {
+    if (errno == ENOENT) return EntryKind::Missing;
+    return shell::fail_system(errno);
+  }
   if (S_ISLNK(st.st_mode)) return EntryKind::Link;
   if (S_ISDIR(st.st_mode)) return EntryKind::PlainDirectory;
   return EntryKind::Other;
 }
 
-shell::Result<void> look_following_links(const std::string& path) {
-  return look_following_links_at(AT_FDCWD, path);
+}  // namespace
+
+shell::Result<EntryKind> look_without_following(int dirfd, const std::string& name) {
+  return look(dirfd, name, AT_SYMLINK_NOFOLLOW);
 }
 
-shell::Result<EntryKind> look_without_following(const std::string& path) {
-  return look_without_following_at(AT_FDCWD, path);
+shell::Result<EntryKind> look_following_links(int dirfd, const std::string& name) {
+  return look(dirfd, name, 0);
 }
 
 }  // namespace quillmarch::export_

@@ -1,5 +1,5 @@
 #pragma once
-// The two ways report export looks at a path: following links, and at the entry itself.
+// The two ways report export looks at an entry: at the entry itself, and following links.
 
 #include <string>
 
@@ -8,19 +8,18 @@
 namespace quillmarch::export_ {
 
 enum class EntryKind {
+  Missing,         // nothing has that name (a link whose target is missing, when following)
   PlainDirectory,  // a directory that is not a link
-  Link,            // a symbolic link, whatever it points to
+  Link,            // a symbolic link, whatever it points to (never when following)
   Other,           // a regular file, a pipe, a device, a socket
 };
 
-// Succeeds when the entry exists and, if it is a link, its final target exists too.
-// Fails with the system error text.
-shell::Result<void> look_following_links(const std::string& path);
-// Classes the entry itself, never following a link. Fails with the system error text.
-shell::Result<EntryKind> look_without_following(const std::string& path);
+// Classes the entry `name` inside the directory open as `dirfd` (AT_FDCWD: `name` is a path),
+// never following a link. Only "no such entry" reads as Missing: any other failure (no right
+// to look, a loop of links, a file on the way) fails with the system error text.
+shell::Result<EntryKind> look_without_following(int dirfd, const std::string& name);
 
-// The same, for `name` inside the directory open as `dirfd`.
-shell::Result<void> look_following_links_at(int dirfd, const std::string& name);
-shell::Result<EntryKind> look_without_following_at(int dirfd, const std::string& name);
+// The same through links: Missing when the entry or a link's final target is missing.
+shell::Result<EntryKind> look_following_links(int dirfd, const std::string& name);
 
 }  // namespace quillmarch::export_

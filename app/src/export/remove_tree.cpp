@@ -34,11 +34,9 @@ struct Level {
   std::vector<std::string> subfolders;
 };
 
-shell::Error system_error(int error) { return shell::fail(shell::system_error_text(error)); }
-
 shell::Result<FolderId> identify(int fd) {
   struct stat st;
-  if (fstat(fd, &st) != 0) return system_error(errno);
+  if (fstat(fd, &st) != 0) return shell::fail_system(errno);
   return FolderId{st.st_dev, st.st_ino};
 }
 
@@ -46,12 +44,12 @@ shell::Result<FolderId> identify(int fd) {
 // and gives the names of its subfolders.
 shell::Result<std::vector<std::string>> remove_entries_but_folders(int folder) {
   int reading = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-  if (reading < 0) return system_error(errno);
+  if (reading < 0) return shell::fail_system(errno);
   DIR* dir = fdopendir(reading);
   if (dir == nullptr) {
     int error = errno;
     close(reading);
-    return system_error(error);
+    return shell::fail_system(error);
   }
   std::vector<std::string> subfolders;
   int failure = 0;
@@ -87,28 +85,28 @@ shell::Result<std::vector<std::string>> remove_entries_but_folders(int folder) {
     }
   }
   closedir(dir);
-  if (failure != 0) return system_error(failure);
+  if (failure != 0) return shell::fail_system(failure);
   return subfolders;
 }
 
 }  // namespace
 
-shell::Result<void> remove_tree(const std::string& path) {
-  UniqueFd current(open(path.c_str(), kOpenFolder));
+shell::Result<void> remove_tree(int dirfd, const std::string& name) {
+  UniqueFd current(openat(dirfd, name.c_str(), kOpenFolder));
   if (!current.valid()) {
     int error = errno;
-    if (error != ELOOP && error != ENOTDIR) return system_error(error);
-    if (unlink(path.c_str()) != 0) return system_error(errno);
+    if (error != ELOOP && error != ENOTDIR) return shell::fail_system(error);
+    if (unlinkat(dirfd, name.c_str(), 0) != 0) return shell::fail_system(errno);
     return shell::success();
   }
 
   std::vector<Level> levels;
   {
     auto id = identify(current.get());
-    if (!id) return std::move(id).take_error();
+    SHELL_RETURN_IF_FAILED(id);
     auto subfolders = remove_entries_but_folders(current.get());
-    if (!subfolders) return std::move(subfolders).take_error();
-    levels.push_back(Level{path, *id, std::move(*subfolders)});
+    SHELL_RETURN_IF_FAILED(subfolders);
+    levels.push_back(Level{name, *id, std::move(*subfolders)});
   }
 
   while (levels.size() > 1 || !levels.back().subfolders.empty()) {
@@ -120,15 +118,15 @@ shell::Result<void> remove_tree(const std::string& path) {
       if (!child.valid()) {
         int error = errno;
         if (error == ENOENT) continue;
-        if (error != ELOOP && error != ENOTDIR) return system_error(error);
+        if (error != ELOOP && error != ENOTDIR) return shell::fail_system(error);
         // Replaced by a link or a file since the folder was read: remove the entry itself.
-        if (unlinkat(current.get(), name.c_str(), 0) != 0 && errno != ENOENT) return system_error(errno);
+        if (unlinkat(current.get(), name.c_str(), 0) != 0 && errno != ENOENT) return shell::fail_system(errno);
         continue;
       }
       auto id = identify(child.get());
-      if (!id) return std::move(id).take_error();
+      SHELL_RETURN_IF_FAILED(id);
       auto subfolders = remove_entries_but_folders(child.get());
-      if (!subfolders) return std::move(subfolders).take_error();
+      SHELL_RETURN_IF_FAILED(subfolders);
       levels.push_back(Level{std::move(name), *id, std::move(*subfolders)});
       current = std::move(child);
       continue;
@@ -138,18 +136,18 @@ shell::Result<void> remove_tree(const std::string& path) {
     // ".." must be the very folder we came down from; if the folder was moved elsewhere meanwhile,
     // stop rather than work in a place outside the tree.
     UniqueFd parent(openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.valid()) return system_error(errno);
+    if (!parent.valid()) return shell::fail_system(errno);
     auto parent_id = identify(parent.get());
-    if (!parent_id) return std::move(parent_id).take_error();
-    if (!(*parent_id == levels[levels.size() - 2].id)) return system_error(ENOENT);
+    SHELL_RETURN_IF_FAILED(parent_id);
+    if (!(*parent_id == levels[levels.size() - 2].id)) return shell::fail_system(ENOENT);
     current = std::move(parent);
     if (unlinkat(current.get(), level.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-      return system_error(errno);
+      return shell::fail_system(errno);
     levels.pop_back();
   }
 
   current.reset();
-  if (rmdir(path.c_str()) != 0) return system_error(errno);
+  if (unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0) return shell::fail_system(errno);
   return shell::success();
 }
 

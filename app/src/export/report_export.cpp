@@ -1,5 +1,6 @@
 #include "export/report_export.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -17,25 +18,26 @@
 namespace quillmarch::export_ {
 
 shell::Result<bool> begin_report_export(Exports& exports, std::string_view id, std::string_view title) {
-  auto result_dir = resolve_result_dir(id, title);
-  if (!result_dir) return std::move(result_dir).take_error();
+  auto place = resolve_result_dir(id, title, BaseFolder::CreateWhenMissing);
+  SHELL_RETURN_IF_FAILED(place);
 
-  // Something at the result path: a saved report, or a place taken by something else.
-  if (look_following_links(*result_dir)) {
-    auto kind = look_without_following(*result_dir);
-    if (!kind) return std::move(kind).take_error();
-    if (*kind == EntryKind::PlainDirectory) return false;
-    return shell::fail(messages::result_place_taken);
-  }
+  // Anything at the result name but nothing at all, a link whose target is missing included,
+  // is a saved report or a place taken: a commit could never rename onto it.
+  auto there = look_without_following(place->base.get(), place->name);
+  SHELL_RETURN_IF_FAILED(there);
+  if (*there == EntryKind::PlainDirectory) return false;
+  if (*there != EntryKind::Missing) return shell::fail(messages::result_place_taken);
 
   std::lock_guard guard(exports.lock);
   if (exports.pending.find(id) != exports.pending.end())
     return shell::fail(messages::export_already_running);
   auto now = nanoseconds_since_epoch();
-  if (!now) return std::move(now).take_error();
-  std::string staging_dir = staging_dir_for(*result_dir, id, *now);
-  if (mkdir(staging_dir.c_str(), 0777) != 0) return shell::fail(shell::system_error_text(errno));
-  exports.pending.emplace(std::string(id), PendingExport{std::move(staging_dir), std::move(*result_dir)});
+  SHELL_RETURN_IF_FAILED(now);
+  std::string staging_name = staging_name_for(id, *now);
+  if (mkdirat(place->base.get(), staging_name.c_str(), 0777) != 0)
+    return shell::fail_system(errno);
+  exports.pending.emplace(std::string(id),
+                          PendingExport{std::move(place->base), std::move(staging_name), std::move(place->name)});
   return true;
 }
 
@@ -47,7 +49,8 @@ shell::Result<void> write_report_piece(Exports& exports, std::string_view id, st
   std::lock_guard guard(exports.lock);
   auto entry = exports.pending.find(id);
   if (entry == exports.pending.end()) return shell::fail(messages::export_not_started);
-  return write_piece(entry->second.staging_dir, file, bytes, first);
+  const PendingExport& pending = entry->second;
+  return write_piece(pending.base.get(), pending.staging_name, file, bytes, first);
 }
 
 shell::Result<void> finish_report_export(Exports& exports, std::string_view id, bool cancel) {
@@ -55,20 +58,21 @@ shell::Result<void> finish_report_export(Exports& exports, std::string_view id, 
   auto entry = exports.pending.find(id);
   if (entry == exports.pending.end()) return shell::fail(messages::export_not_started);
   const PendingExport& pending = entry->second;
-  auto done = cancel ? discard_staging(pending.staging_dir)
-                     : commit_staging(pending.staging_dir, pending.result_dir);
+  auto done = cancel ? discard_staging(pending.base.get(), pending.staging_name)
+                     : commit_staging(pending.base.get(), pending.staging_name, pending.result_name);
   if (!done) return done;
   exports.pending.erase(entry);
   return shell::success();
 }
 
 shell::Result<void> open_report_export(std::string_view id, std::string_view title) {
-  auto result_dir = resolve_result_dir(id, title);
-  if (!result_dir) return std::move(result_dir).take_error();
-  auto kind = look_without_following(*result_dir);
-  if (!kind) return std::move(kind).take_error();
+  auto place = resolve_result_dir(id, title, BaseFolder::MustExist);
+  SHELL_RETURN_IF_FAILED(place);
+  auto kind = look_without_following(place->base.get(), place->name);
+  SHELL_RETURN_IF_FAILED(kind);
+  if (*kind == EntryKind::Missing) return shell::fail_system(ENOENT);
   if (*kind != EntryKind::PlainDirectory) return shell::fail(messages::result_not_saved);
-  return shell::spawn_detached({"xdg-open", *result_dir});
+  return shell::spawn_detached({"xdg-open", place->path()});
 }
 
 }  // namespace quillmarch::export_

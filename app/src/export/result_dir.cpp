@@ -1,5 +1,6 @@
 #include "export/result_dir.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include "export/messages.hpp"
 #include "export/path_lookup.hpp"
 #include "export/sanitize_title.hpp"
+#include "shell/hex_digit.hpp"
 #include "shell/system_error.hpp"
 
 namespace quillmarch::export_ {
@@ -16,10 +18,6 @@ namespace quillmarch::export_ {
 namespace {
 
 constexpr std::string_view kNameSeparator = " — ";
-
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
 
 void drop_last_character(std::string& utf8) {
   while (!utf8.empty() && (static_cast<unsigned char>(utf8.back()) & 0xC0) == 0x80) utf8.pop_back();
@@ -48,7 +46,7 @@ int make_one_folder(const std::string& path) {
 bool is_valid_report_number(std::string_view id) {
   if (id.size() < REPORT_NUMBER_MIN_LENGTH || id.size() > REPORT_NUMBER_MAX_LENGTH) return false;
   for (char c : id)
-    if (!is_hex_digit(c)) return false;
+    if (!shell::is_hex_digit(static_cast<unsigned char>(c))) return false;
   return true;
 }
 
@@ -66,40 +64,46 @@ std::string result_folder_name(std::string_view title, std::string_view id) {
 shell::Result<void> create_folder_all(const std::string& path) {
   int error = make_one_folder(path);
   if (error == 0) return shell::success();
-  if (error != ENOENT) return shell::fail(shell::system_error_text(error));
+  if (error != ENOENT) return shell::fail_system(error);
 
   // Walk up to the nearest folder that exists, then create the missing ones downwards.
   std::vector<std::string> missing{path};
   for (;;) {
     std::string parent = parent_of(missing.back());
-    if (parent.empty() || parent == missing.back()) return shell::fail(shell::system_error_text(ENOENT));
+    if (parent.empty() || parent == missing.back()) return shell::fail_system(ENOENT);
     error = make_one_folder(parent);
     if (error == 0) break;
-    if (error != ENOENT) return shell::fail(shell::system_error_text(error));
+    if (error != ENOENT) return shell::fail_system(error);
     missing.push_back(std::move(parent));
   }
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
     error = make_one_folder(*it);
-    if (error != 0) return shell::fail(shell::system_error_text(error));
+    if (error != 0) return shell::fail_system(error);
   }
   return shell::success();
 }
 
-shell::Result<std::string> resolve_result_dir(std::string_view id, std::string_view title) {
+shell::Result<ResultPlace> resolve_result_dir(std::string_view id, std::string_view title, BaseFolder mode) {
   if (!is_valid_report_number(id)) return shell::fail(messages::bad_report_number);
 
   auto desktop = desktop_folder();
-  if (!desktop) return std::move(desktop).take_error();
+  SHELL_RETURN_IF_FAILED(desktop);
   std::string base = *desktop;
   if (base.empty() || base.back() != '/') base += '/';
   base += BASE_FOLDER_NAME;
 
-  if (auto created = create_folder_all(base); !created) return std::move(created).take_error();
-  auto kind = look_without_following(base);
-  if (!kind) return std::move(kind).take_error();
+  if (mode == BaseFolder::CreateWhenMissing)
+    if (auto created = create_folder_all(base); !created) return std::move(created).take_error();
+  auto kind = look_without_following(AT_FDCWD, base);
+  SHELL_RETURN_IF_FAILED(kind);
+  if (*kind == EntryKind::Missing) return shell::fail_system(ENOENT);
   if (*kind == EntryKind::Link) return shell::fail(messages::base_folder_not_plain);
-
-  return base + "/" + result_folder_name(title, id);
+  shell::UniqueFd opened(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!opened.valid()) {
+    if (errno == ELOOP) return shell::fail(messages::base_folder_not_plain);  // a link meanwhile
+    return shell::fail_system(errno);
+  }
+  return ResultPlace{std::move(opened), std::move(base), result_folder_name(title, id)};
 }
 
 }  // namespace quillmarch::export_

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "shell/result.hpp"
+#include "shell/unique_fd.hpp"
 
 namespace quillmarch::export_ {
 
@@ -26,9 +27,26 @@ std::string result_folder_name(std::string_view title, std::string_view id);
 // through a link, is success. Fails with the system error text.
 shell::Result<void> create_folder_all(const std::string& path);
 
-// The full path of the result folder of report `id` titled `title`. Checks the report number
-// before touching the disk, then creates the base folder "Quillmarch Studio" on the desktop when
-// it is missing and refuses one that is a link. Creates nothing at the result path.
-shell::Result<std::string> resolve_result_dir(std::string_view id, std::string_view title);
+// Where a result folder lies: the base folder "Quillmarch Studio", open, and the result
+// folder's name in it. Everything after is done from the descriptor by name, so a base folder
+// renamed or replaced meanwhile cannot lead elsewhere.
+struct ResultPlace {
+  shell::UniqueFd base;   // a plain directory, opened without following a link
+  std::string base_path;  // the path it was opened by
+  std::string name;       // the result folder's name inside it
+
+  std::string path() const { return base_path + "/" + name; }
+};
+
+// Whether resolve_result_dir may create the base folder (and the desktop folder above it).
+enum class BaseFolder { CreateWhenMissing, MustExist };
+
+// The result folder of report `id` titled `title`. Checks the report number before touching the
+// disk. With CreateWhenMissing it creates the base folder with its parents when missing (a file
+// in its place fails with the system error text); with MustExist it creates nothing and a
+// missing base folder fails with "No such file or directory (os error 2)". A base folder that
+// is a link fails with "Папка Quillmarch Studio на рабочем столе должна быть обычной папкой".
+// Creates nothing at the result path.
+shell::Result<ResultPlace> resolve_result_dir(std::string_view id, std::string_view title, BaseFolder mode);
 
 }  // namespace quillmarch::export_

@@ -12,28 +12,32 @@
 
 namespace quillmarch::export_ {
 
-std::string staging_dir_for(const std::string& result_dir, std::string_view id, Nanoseconds nanos) {
-  std::size_t slash = result_dir.rfind('/');
-  std::string parent = slash == std::string::npos ? std::string() : result_dir.substr(0, slash + 1);
-  return parent + STAGING_PREFIX + std::string(id) + "-" + to_decimal(nanos);
+std::string staging_name_for(std::string_view id, Nanoseconds nanos) {
+  return STAGING_PREFIX + std::string(id) + "-" + to_decimal(nanos);
 }
 
-shell::Result<void> commit_staging(const std::string& staging_dir, const std::string& result_dir) {
-  if (look_following_links(result_dir)) return shell::fail(messages::result_place_taken);
+shell::Result<void> commit_staging(int base, const std::string& staging_name, const std::string& result_name) {
+  auto there = look_following_links(base, result_name);
+  SHELL_RETURN_IF_FAILED(there);
+  if (*there != EntryKind::Missing) return shell::fail(messages::result_place_taken);
 
-  // A plain rename would silently replace an empty folder that appeared at the result path.
-  if (renameat2(AT_FDCWD, staging_dir.c_str(), AT_FDCWD, result_dir.c_str(), RENAME_NOREPLACE) == 0)
+  // A plain rename would silently replace an empty folder that appeared at the result name.
+  if (renameat2(base, staging_name.c_str(), base, result_name.c_str(), RENAME_NOREPLACE) == 0)
     return shell::success();
   int error = errno;
-  if (error != EINVAL) return shell::fail(shell::system_error_text(error));
+  if (error != EINVAL) return shell::fail_system(error);
 
   // A file system without no-replace renames: look at the entry itself just before renaming.
-  if (look_without_following(result_dir)) return shell::fail(shell::system_error_text(EEXIST));
-  if (rename(staging_dir.c_str(), result_dir.c_str()) != 0)
-    return shell::fail(shell::system_error_text(errno));
+  auto entry = look_without_following(base, result_name);
+  SHELL_RETURN_IF_FAILED(entry);
+  if (*entry != EntryKind::Missing) return shell::fail_system(EEXIST);
+  if (renameat(base, staging_name.c_str(), base, result_name.c_str()) != 0)
+    return shell::fail_system(errno);
   return shell::success();
 }
 
-shell::Result<void> discard_staging(const std::string& staging_dir) { return remove_tree(staging_dir); }
+shell::Result<void> discard_staging(int base, const std::string& staging_name) {
+  return remove_tree(base, staging_name);
+}
 
 }  // namespace quillmarch::export_

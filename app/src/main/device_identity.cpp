@@ -4,6 +4,7 @@
 
 #include "main/json_literal.hpp"
 #include "main/settings_reader.hpp"
+#include "shell/read_file.hpp"
 #include "shell/url.hpp"
 
 namespace quillmarch {
@@ -14,7 +15,7 @@ std::optional<std::string> load_device_identity() {
   try {
     auto path = settings_file_path();
     if (!path) return std::nullopt;
-    auto bytes = read_whole_file(*path);
+    auto bytes = shell::read_whole_file(*path);
     if (!bytes) return std::nullopt;
     auto value = device_id_member(*bytes);
     if (!value || !is_valid_device_identity(*value)) return std::nullopt;
@@ -35,9 +36,9 @@ shell::Result<std::optional<std::string>> device_seeding_script(const shell::Win
                        "\" is not a valid web address");
   }
   auto address_literal = json_string_literal(start->href());
-  if (!address_literal) return std::move(address_literal).take_error();
+  SHELL_RETURN_IF_FAILED(address_literal);
   auto identity_literal = json_string_literal(*identity);
-  if (!identity_literal) return std::move(identity_literal).take_error();
+  SHELL_RETURN_IF_FAILED(identity_literal);
 
   // Stores the identity only on the start address itself, and only while the page holds no
   // identity of its own: a non-empty stored value always wins.

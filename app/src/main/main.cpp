@@ -15,19 +15,16 @@
 #include <string>
 
 #include "build_config.hpp"
+#include "main/failed_start.hpp"
 #include "main/manifest_data.hpp"
 #include "shell/single_instance.hpp"
 
 namespace {
 
-constexpr int kFailedStart = 1;
+using quillmarch::failed_to_open;
+
 constexpr const char* kModuleFile = "quillmarch-studio-window.so";
 constexpr const char* kModuleEntry = "quillmarch_studio_run";
-
-int failed_to_open(const std::string& reason) {
-  std::fprintf(stderr, "не удалось открыть Quillmarch Studio: %s\n", reason.c_str());
-  return kFailedStart;
-}
 
 // The identifier of the manifest, which names the single-instance objects. A manifest without
 // one gives an empty name: the check then lets this launch run on, and the module reports the

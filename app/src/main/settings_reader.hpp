@@ -11,10 +11,6 @@ namespace quillmarch {
 // database's entry when HOME is unset or empty); nothing when neither gives a folder.
 std::optional<std::string> settings_file_path();
 
-// The whole content of the file at `path`, opened read only; nothing when it cannot be opened
-// or read (missing, a folder, access denied, a read error, out of memory).
-std::optional<std::string> read_whole_file(const std::string& path);
-
 // The "cloud"."deviceId" string of a strict JSON text, decoded, when the text is valid JSON
 // and has that shape; nothing otherwise. The value itself is not judged here.
 std::optional<std::string> device_id_member(std::string_view json_text);

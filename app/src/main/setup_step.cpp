@@ -26,11 +26,11 @@ shell::Result<void> set_up_main_window(shell::App& app) {
   const shell::WindowDecl& main_window = windows.front();
 
   shell::Result<StudioOrigin> studio = studio_origin();
-  if (!studio) return std::move(studio).take_error();
+  SHELL_RETURN_IF_FAILED(studio);
 
   shell::WindowBuilder builder(app, main_window);
   shell::Result<std::optional<std::string>> seeding = device_seeding_script(main_window);
-  if (!seeding) return std::move(seeding).take_error();
+  SHELL_RETURN_IF_FAILED(seeding);
   if (seeding.value()) builder.page_script(std::move(*seeding.value()), true);
   builder.page_script(shell_flags_script(studio->origin), true);
 
@@ -49,7 +49,7 @@ shell::Result<void> set_up_main_window(shell::App& app) {
   builder.permission_prompts(permission_prompts(studio->host));
 
   shell::Result<shell::Window*> built = builder.build();
-  if (!built) return std::move(built).take_error();
+  SHELL_RETURN_IF_FAILED(built);
   return shell::success();
 }
 

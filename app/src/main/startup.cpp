@@ -11,6 +11,7 @@
 #include "export/export_commands.hpp"
 #include "export/exports.hpp"
 #include "main/activation.hpp"
+#include "main/failed_start.hpp"
 #include "main/local_content_data.hpp"
 #include "main/manifest_data.hpp"
 #include "main/sandbox_message.hpp"
@@ -26,13 +27,6 @@
 namespace quillmarch {
 
 namespace {
-
-constexpr int kFailedStart = 1;
-
-int failed_to_open(const std::string& reason) {
-  std::fprintf(stderr, "не удалось открыть Quillmarch Studio: %s\n", reason.c_str());
-  return kFailedStart;
-}
 
 // The pieces of the program, collected; nothing runs yet.
 shell::Result<void> register_pieces(shell::AppBuilder& builder, shell::InstanceClaim claim) {
@@ -53,7 +47,7 @@ shell::Result<std::vector<shell::TrustedCertificate>> trusted_certificates() {
   std::vector<shell::TrustedCertificate> certificates;
   if (std::string(build_config::kTrustedTestCert).empty()) return certificates;
   shell::Result<StudioOrigin> studio = studio_origin();
-  if (!studio) return std::move(studio).take_error();
+  SHELL_RETURN_IF_FAILED(studio);
   certificates.push_back({studio->host, build_config::kTrustedTestCert});
   return certificates;
 }

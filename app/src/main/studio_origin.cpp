@@ -17,7 +17,7 @@ shell::Result<StudioOrigin> read_studio_origin(std::string_view text) {
   if (std::string_view(url->origin()) != text)
     return shell::fail(quoted + " is not an origin in canonical form; write \"" +
                        url->origin() + "\"");
-  return StudioOrigin{url->origin(), url->hostname(), url->origin() + "/my-studio/"};
+  return StudioOrigin{url->origin(), url->hostname(), url->origin() + build_config::kStudioPagePath};
 }
 
 shell::Result<StudioOrigin> studio_origin() {

@@ -18,9 +18,9 @@ struct AppIdentity {
   std::string version;  // a semantic version "major.minor.patch"
   int version_major = 0, version_minor = 0, version_patch = 0;
   std::string identifier;
-  std::string package_name;
-  std::string description;
-  std::string authors;
+  std::string package_name;  // the Debian package's name
+  std::string description;   // the Debian package's one-line description
+  std::string authors;       // only "": the package names no author
 };
 
 struct Size {
@@ -35,43 +35,46 @@ struct Position {
   friend bool operator==(const Position&, const Position&) = default;
 };
 
-// Everything the shell needs to open one window. Sizes and positions are logical pixels.
+// Everything the shell needs to open one window. Sizes and positions are logical pixels. The
+// settings marked "only" hold the one value the shell honours; any other is refused when the
+// manifest is read.
 struct WindowDecl {
   std::string label;
   std::string url;            // as written in the manifest
   bool url_is_external = true;  // an outside web address, not local content
   std::string title;
-  bool create = false;        // opened by the shell at start
+  bool create = false;        // only false: the set-up step opens the windows
   Size inner_size;
   std::optional<Size> min_inner_size;
   std::optional<Size> max_inner_size;
   std::optional<Position> position;
   bool center = true;
-  bool drag_drop_handler = false;  // false: drops reach the page as in a browser
+  bool drag_drop_handler = false;  // only false: drops reach the page as in a browser
   bool resizable = true;
-  bool maximizable = true;
-  bool minimizable = true;
+  bool maximizable = true;   // only true
+  bool minimizable = true;   // only true
   bool closable = true;
   bool decorations = true;
-  bool shadow = true;
+  bool shadow = true;        // only true
   bool visible = true;
   bool focus = true;
   bool fullscreen = false;
   bool maximized = false;
-  bool transparent = false;
+  bool transparent = false;  // only false
   bool always_on_top = false;
   bool always_on_bottom = false;
   bool skip_taskbar = false;
   std::optional<std::string> user_agent;
-  std::optional<std::string> proxy_url;
-  std::optional<std::string> additional_browser_args;
+  std::optional<std::string> proxy_url;                // only none
+  std::optional<std::string> additional_browser_args;  // only none
   std::optional<std::string> data_directory;
   std::optional<std::string> parent;            // label of the parent window
   std::optional<std::string> background_color;  // CSS colour text
-  std::optional<std::string> theme;             // "light" or "dark"
+  std::optional<std::string> theme;             // only none
   bool javascript_enabled = true;
 };
 
+// Only the values below are honoured; any other is refused when the manifest is read.
 struct SecuritySettings {
   std::optional<std::string> content_security_policy;  // none: no policy is added anywhere
   bool freeze_prototype = false;
@@ -103,7 +106,7 @@ struct Manifest {
   SecuritySettings security;
   std::vector<PermissionDef> permissions;
   std::vector<GrantDef> grants;
-  std::vector<std::string> icon_files;
+  std::vector<std::string> icon_files;  // for packaging; each must exist in app/
 
   // nullptr when no window has that label.
   const WindowDecl* window(std::string_view label) const;

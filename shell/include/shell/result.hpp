@@ -1,7 +1,11 @@
 #pragma once
-// A value or the exact text of what went wrong. Callers decide what to do with the text;
-// nothing here throws.
+// A value or the exact text of what went wrong, with the system error number behind the text
+// where there is one. Callers decide what to do with the error; nothing here throws. Asking a
+// success for its error, or a failure for its value, is a programming error: it ends the
+// process at once with a message on the standard error stream.
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,9 +15,17 @@ namespace shell {
 
 struct Error {
   std::string message;
+  int system_error = 0;  // the errno behind `message`; 0 when there is none
 };
 
 inline Error fail(std::string message) { return Error{std::move(message)}; }
+
+namespace result_detail {
+[[noreturn]] inline void misuse(const char* what) {
+  std::fprintf(stderr, "shell::Result: %s\n", what);
+  std::abort();
+}
+}  // namespace result_detail
 
 template <class T>
 class [[nodiscard]] Result {
@@ -24,18 +36,35 @@ class [[nodiscard]] Result {
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  T& value() & { return std::get<0>(v_); }
-  const T& value() const& { return std::get<0>(v_); }
-  T&& value() && { return std::get<0>(std::move(v_)); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
+  T& value() & { return *checked_value(); }
+  const T& value() const& { return *checked_value(); }
+  T&& value() && { return std::move(*checked_value()); }
+  T* operator->() { return checked_value(); }
+  const T* operator->() const { return checked_value(); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
 
-  const std::string& error() const { return std::get<1>(v_).message; }
-  Error take_error() && { return std::get<1>(std::move(v_)); }
+  const std::string& error() const { return checked_error().message; }
+  int system_error() const { return checked_error().system_error; }
+  Error take_error() && {
+    (void)checked_error();
+    return std::get<1>(std::move(v_));
+  }
 
  private:
+  T* checked_value() {
+    if (!ok()) result_detail::misuse("value of a failed result");
+    return std::get_if<0>(&v_);
+  }
+  const T* checked_value() const {
+    if (!ok()) result_detail::misuse("value of a failed result");
+    return std::get_if<0>(&v_);
+  }
+  const Error& checked_error() const {
+    if (ok()) result_detail::misuse("error of a successful result");
+    return *std::get_if<1>(&v_);
+  }
+
   std::variant<T, Error> v_;
 };
 
@@ -47,13 +76,29 @@ class [[nodiscard]] Result<void> {
 
   bool ok() const { return !error_.has_value(); }
   explicit operator bool() const { return ok(); }
-  const std::string& error() const { return error_->message; }
-  Error take_error() && { return std::move(*error_); }
+  const std::string& error() const { return checked_error().message; }
+  int system_error() const { return checked_error().system_error; }
+  Error take_error() && {
+    (void)checked_error();
+    return std::move(*error_);
+  }
 
  private:
+  const Error& checked_error() const {
+    if (ok()) result_detail::misuse("error of a successful result");
+    return *error_;
+  }
+
   std::optional<Error> error_;
 };
 
 inline Result<void> success() { return {}; }
 
 }  // namespace shell
+
+// In a function that gives a Result: when `result` (a Result variable) failed, gives its error
+// back to the caller at once.
+#define SHELL_RETURN_IF_FAILED(result)                    \
+  do {                                                    \
+    if (!(result)) return std::move(result).take_error(); \
+  } while (false)

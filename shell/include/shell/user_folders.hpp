@@ -5,12 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "shell/home_folder.hpp"
 #include "shell/result.hpp"
 
 namespace shell {
-
-// The home folder: $HOME, else the user database's entry; nothing when neither gives one.
-std::optional<std::string> home_folder();
 
 // The folder "user-dirs.dirs" of the user's configuration folder (`config_home`, else
 // "<home>/.config") names under `key` (XDG_DOWNLOAD_DIR, ...), in the forms

@@ -38,10 +38,10 @@ namespace {
 Result<std::string> run_handler(const CommandDef& def, const StateRegistry& state,
                                 const Invocation& call) {
   Result<CommandArgs> args = decode_call_args(def, call);
-  if (!args) return std::move(args).take_error();
+  SHELL_RETURN_IF_FAILED(args);
   Result<nlohmann::json> answer =
       def.handler(CommandCall{args.value(), state, call.window_label});
-  if (!answer) return std::move(answer).take_error();
+  SHELL_RETURN_IF_FAILED(answer);
   // A handler's text that is not valid UTF-8 must not stop the answer: replace, not throw.
   return answer.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -9,35 +9,20 @@
 #include <memory>
 #include <utility>
 
+#include "core/url_percent.hpp"
+
 namespace shell {
 
 namespace {
 
 constexpr std::string_view kRootPage = "/index.html";
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The key a request path asks for: without query and fragment, percent escapes decoded, with a
 // leading "/". Malformed escapes stay as written.
 std::string request_key(std::string_view path) {
   path = path.substr(0, path.find_first_of("?#"));
-  std::string key = "/";
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (i == 0 && path[i] == '/') continue;
-    if (path[i] == '%' && i + 2 < path.size() && hex_value(path[i + 1]) >= 0 &&
-        hex_value(path[i + 2]) >= 0) {
-      key.push_back(static_cast<char>(hex_value(path[i + 1]) * 16 + hex_value(path[i + 2])));
-      i += 2;
-    } else {
-      key.push_back(path[i]);
-    }
-  }
-  return key;
+  if (path.starts_with('/')) path.remove_prefix(1);
+  return "/" + url_detail::percent_decode(path);
 }
 
 std::string_view extension_of(std::string_view key) {
@@ -125,7 +110,7 @@ Result<LocalContent::Response> LocalContent::serve(std::string_view path) const 
   if (file == nullptr) return fail(std::string("No local content at ") + key);
 
   auto body = decompress(*file);
-  if (!body) return std::move(body).take_error();
+  SHELL_RETURN_IF_FAILED(body);
   return Response{std::move(body.value()), content_type_for(file->key)};
 }
 

@@ -121,6 +121,14 @@ class ObjectReader {
     }
   }
 
+  // A setting the shell honours with one value only: any other value is refused by its key, so
+  // that a correctly spelt setting never silently does nothing.
+  void only(std::string_view key, bool differs, std::string_view honoured) {
+    if (differs)
+      problem("`" + path_of(key) + "` must be " + std::string(honoured) +
+              ": the shell honours no other value");
+  }
+
   // Call last: refuses every member that no reader asked for.
   void refuse_unknown_keys() {
     for (auto it = object_.begin(); it != object_.end(); ++it)
@@ -163,6 +171,9 @@ void read_identity(ObjectReader& r, AppIdentity& identity) {
   r.text("packageName", identity.package_name);
   r.text("description", identity.description);
   r.text("authors", identity.authors);
+  // The package name and description go into the package (app/packaging.cmake); no author is
+  // named there.
+  r.only("authors", !identity.authors.empty(), "\"\"");
 }
 
 void read_size(ObjectReader& r, Size& size) {
@@ -212,6 +223,17 @@ void read_window(ObjectReader& r, WindowDecl& w) {
   r.optional_text("backgroundColor", w.background_color);
   r.optional_text("theme", w.theme);
   r.flag("javascriptEnabled", w.javascript_enabled);
+
+  // What GTK and WebKitGTK cannot do for one window, or what the shell does not offer.
+  r.only("create", w.create, "false");
+  r.only("dragDropHandler", w.drag_drop_handler, "false");
+  r.only("maximizable", !w.maximizable, "true");
+  r.only("minimizable", !w.minimizable, "true");
+  r.only("shadow", !w.shadow, "true");
+  r.only("transparent", w.transparent, "false");
+  r.only("proxyUrl", w.proxy_url.has_value(), "null");
+  r.only("additionalBrowserArgs", w.additional_browser_args.has_value(), "null");
+  r.only("theme", w.theme.has_value(), "null");
 }
 
 void read_security(ObjectReader& r, SecuritySettings& s) {
@@ -229,6 +251,15 @@ void read_security(ObjectReader& r, SecuritySettings& s) {
       s.extra_headers.emplace_back(it.key(), std::move(value));
     }
   });
+
+  // The shell adds no policy or header, offers no file protocol, isolation layer or script
+  // interface object, and leaves the page's prototypes alone.
+  r.only("contentSecurityPolicy", s.content_security_policy.has_value(), "null");
+  r.only("freezePrototype", s.freeze_prototype, "false");
+  r.only("assetProtocol", s.asset_protocol, "false");
+  r.only("isolation", s.isolation, "false");
+  r.only("globalApiObject", s.global_api_object, "false");
+  r.only("headers", !s.extra_headers.empty(), "{}");
 }
 
 void read_permission(ObjectReader& r, PermissionDef& p) {

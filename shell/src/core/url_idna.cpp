@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "core/url_host.hpp"
 #include "core/url_percent.hpp"
 
 namespace shell::url_detail {
@@ -29,15 +30,9 @@ constexpr uint32_t kIgnoredErrors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_
                                     UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
                                     UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
+// A forbidden host code point, a C0 control, "%" or U+007F.
 bool is_forbidden_domain_code_point(unsigned char c) {
-  switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-    case '%': case 0x7F:
-      return true;
-    default:
-      return c <= 0x1F;
-  }
+  return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
 
 bool needs_uts46(std::string_view domain) {

@@ -32,15 +32,8 @@ std::optional<Ipv4Number> parse_ipv4_number(std::string_view input) {
   if (input.empty()) return Ipv4Number{0, true};
   std::uint64_t value = 0;
   for (char c : input) {
-    int digit;
-    if (c >= '0' && c <= '9') {
-      digit = c - '0';
-    } else if (radix == 16 && is_ascii_hex_digit(static_cast<unsigned char>(c))) {
-      digit = (c | 0x20) - 'a' + 10;
-    } else {
-      return std::nullopt;
-    }
-    if (digit >= radix) return std::nullopt;
+    const int digit = hex_digit_value(static_cast<unsigned char>(c));
+    if (digit < 0 || digit >= radix) return std::nullopt;
     value = value * radix + digit;
     if (value > kTooLarge) value = kTooLarge;
   }
@@ -130,9 +123,8 @@ std::optional<Ipv6Address> parse_ipv6(std::u32string_view input) {
     }
     unsigned value = 0;
     int length = 0;
-    while (length < 4 && !at_end() && is_ascii_hex_digit(at(pointer))) {
-      const char32_t c = at(pointer);
-      value = value * 16 + (is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10);
+    while (length < 4 && !at_end() && is_hex_digit(at(pointer))) {
+      value = value * 16 + static_cast<unsigned>(hex_digit_value(at(pointer)));
       ++pointer;
       ++length;
     }

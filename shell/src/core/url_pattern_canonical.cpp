@@ -45,7 +45,7 @@ Result<std::string> canonicalize(Canonicalizer canonicalizer, std::string_view v
       std::string out;
       for (char c : value) {
         const auto cp = static_cast<unsigned char>(c);
-        if (!url_detail::is_ascii_hex_digit(cp) && c != '[' && c != ']' && c != ':') {
+        if (!is_hex_digit(cp) && c != '[' && c != ']' && c != ':') {
           return not_canonical("IPv6 host", value);
         }
         out.push_back(static_cast<char>(url_detail::ascii_lower(cp)));

@@ -50,7 +50,7 @@ Result<std::vector<Part>> parse_parts(std::string_view pattern, Canonicalizer ca
   const auto flush_pending = [&]() -> Result<void> {
     if (pending.empty()) return success();
     auto encoded = canonicalize(canonicalizer, utf8::encode(pending));
-    if (!encoded) return std::move(encoded).take_error();
+    SHELL_RETURN_IF_FAILED(encoded);
     pending.clear();
     parts.push_back(Part{false, std::move(encoded).value(), {}});
     return success();
@@ -83,7 +83,7 @@ Result<std::vector<Part>> parse_parts(std::string_view pattern, Canonicalizer ca
       Part part{true, {}, {}};
       if (!prefix.empty()) {
         auto encoded = canonicalize(canonicalizer, utf8::encode(prefix));
-        if (!encoded) return std::move(encoded).take_error();
+        SHELL_RETURN_IF_FAILED(encoded);
         part.prefix = std::move(encoded).value();
       }
       parts.push_back(std::move(part));
@@ -136,7 +136,7 @@ std::string generate_pattern_string(const std::vector<Part>& parts, Canonicalize
 
 Result<CompiledComponent> compile_component(std::string_view pattern, Canonicalizer canonicalizer) {
   auto parts = parse_parts(pattern, canonicalizer);
-  if (!parts) return std::move(parts).take_error();
+  SHELL_RETURN_IF_FAILED(parts);
   CompiledComponent component;
   component.pattern = generate_pattern_string(parts.value(), canonicalizer);
   component.runs.emplace_back();

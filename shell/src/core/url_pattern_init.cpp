@@ -72,7 +72,7 @@ class ConstructorStringParser {
       case State::protocol:
         if (is_protocol_suffix()) {
           auto special = protocol_matches_a_special_scheme();
-          if (!special) return std::move(special).take_error();
+          SHELL_RETURN_IF_FAILED(special);
           State next = State::pathname;
           int skip = 1;
           if (next_is_authority_slashes()) {
@@ -235,7 +235,7 @@ class ConstructorStringParser {
 
   Result<bool> protocol_matches_a_special_scheme() const {
     auto protocol = compile_component(make_component_string(), Canonicalizer::protocol);
-    if (!protocol) return std::move(protocol).take_error();
+    SHELL_RETURN_IF_FAILED(protocol);
     return protocol->matches_a_special_scheme();
   }
 
@@ -256,7 +256,7 @@ class ConstructorStringParser {
 Result<PatternInit> parse_constructor_string(std::string_view input) {
   std::u32string code_points = utf8::decode(input);
   auto tokens = tokenize(code_points, TokenizePolicy::lenient);
-  if (!tokens) return std::move(tokens).take_error();
+  SHELL_RETURN_IF_FAILED(tokens);
   return ConstructorStringParser(std::move(code_points), std::move(tokens).value()).run();
 }
 

@@ -60,22 +60,13 @@ std::string percent_encode(std::string_view utf8_text, EncodeSet set) {
   return percent_encode(utf8::decode(utf8_text), set);
 }
 
-namespace {
-int hex_value(unsigned char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c |= 0x20;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-}  // namespace
-
 std::string percent_decode(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] == '%' && i + 2 < bytes.size()) {
-      const int high = hex_value(static_cast<unsigned char>(bytes[i + 1]));
-      const int low = hex_value(static_cast<unsigned char>(bytes[i + 2]));
+      const int high = hex_digit_value(static_cast<unsigned char>(bytes[i + 1]));
+      const int low = hex_digit_value(static_cast<unsigned char>(bytes[i + 2]));
       if (high >= 0 && low >= 0) {
         out.push_back(static_cast<char>(high * 16 + low));
         i += 2;

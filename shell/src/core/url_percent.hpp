@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "shell/hex_digit.hpp"
+
 namespace shell::url_detail {
 
 enum class EncodeSet { c0_control, fragment, query, special_query, path, userinfo, component };
@@ -11,9 +13,6 @@ enum class EncodeSet { c0_control, fragment, query, special_query, path, userinf
 inline bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 inline bool is_ascii_alpha(char32_t c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 inline bool is_ascii_alphanumeric(char32_t c) { return is_ascii_digit(c) || is_ascii_alpha(c); }
-inline bool is_ascii_hex_digit(char32_t c) {
-  return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
-}
 inline char32_t ascii_lower(char32_t c) { return (c >= 'A' && c <= 'Z') ? c + 0x20 : c; }
 std::string ascii_lowercase(std::string_view text);
 

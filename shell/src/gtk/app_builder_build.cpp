@@ -70,7 +70,7 @@ Result<std::unique_ptr<App>> AppBuilder::build(Context context) && {
   std::unique_ptr<App> app(new App(std::move(impl)));
   for (std::unique_ptr<Plugin>& plugin : app->impl().plugins) {
     Result<PluginOutcome> outcome = initialize(*plugin, *app);
-    if (!outcome) return std::move(outcome).take_error();
+    SHELL_RETURN_IF_FAILED(outcome);
     if (outcome->exit_process) app->exit(outcome->exit_code);
   }
   return app;

@@ -1,6 +1,7 @@
 #include "gtk/web_context.hpp"
 
 #include "gtk/local_scheme.hpp"
+#include "shell/file_name.hpp"
 
 namespace shell {
 
@@ -57,8 +58,7 @@ Result<WebKitWebContext*> create_web_context(const Context& context,
                                              const std::string& local_scheme,
                                              const std::optional<std::string>& data_directory) {
   const std::string& identifier = context.manifest.identity.identifier;
-  if (identifier.empty() || identifier.find('/') != std::string::npos || identifier == "." ||
-      identifier == "..")
+  if (!can_name_a_file(identifier))
     return fail("the application identifier \"" + identifier + "\" cannot name a data folder");
 
   WebKitWebsiteDataManager* data = create_data_manager(identifier, data_directory);

@@ -53,12 +53,12 @@ Result<Window*> WindowBuilder::build() {
     return fail("a window labelled " + decl_.label + " already exists");
 
   Result<std::string> address = start_address(decl_, impl.local_scheme);
-  if (!address) return std::move(address).take_error();
+  SHELL_RETURN_IF_FAILED(address);
 
   if (impl.web_context == nullptr) {
     Result<WebKitWebContext*> web_context =
         create_web_context(impl.context, impl.local_scheme, decl_.data_directory);
-    if (!web_context) return std::move(web_context).take_error();
+    SHELL_RETURN_IF_FAILED(web_context);
     impl.web_context = web_context.value();
   }
 

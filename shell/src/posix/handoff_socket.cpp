@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 Result<sockaddr_un> socket_address(const std::string& path) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return fail(path + ": " + system_error_text(ENAMETOOLONG));
+  if (path.size() >= sizeof address.sun_path) return fail_system(ENAMETOOLONG, path);
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   return address;
 }
@@ -79,15 +79,15 @@ HandoffOutcome send_and_wait(int fd, std::string_view frame, Clock::time_point d
 Result<UniqueFd> listen_for_handoffs(const RuntimeFolder& folder, const std::string& name) {
   const std::string path = folder.path + "/" + name;
   auto address = socket_address(path);
-  if (!address) return std::move(address).take_error();
+  SHELL_RETURN_IF_FAILED(address);
   UniqueFd fd = stream_socket();
-  if (!fd) return fail(system_error_text(errno));
+  if (!fd) return fail_system(errno);
   // A socket file of a crashed instance refuses connections and blocks bind: remove it.
   if (::unlinkat(folder.fd.get(), name.c_str(), 0) != 0 && errno != ENOENT)
-    return fail(path + ": " + system_error_text(errno));
+    return fail_system(errno, path);
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
       ::listen(fd.get(), SOMAXCONN) != 0)
-    return fail(path + ": " + system_error_text(errno));
+    return fail_system(errno, path);
   return fd;
 }
 
@@ -97,7 +97,7 @@ Result<void> accept_pending(int listener, const std::function<void(UniqueFd)>& o
     if (!connection) {
       if (errno == EAGAIN || errno == EWOULDBLOCK) return success();
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      return fail(system_error_text(errno));
+      return fail_system(errno);
     }
     if (is_own_user(connection.get())) on_connection(std::move(connection));
   }

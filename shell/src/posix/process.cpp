@@ -13,7 +13,7 @@ extern char** environ;
 namespace shell {
 
 Result<void> spawn_detached(const std::vector<std::string>& argv) {
-  if (argv.empty()) return fail(system_error_text(EINVAL));
+  if (argv.empty()) return fail_system(EINVAL);
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -22,7 +22,7 @@ Result<void> spawn_detached(const std::vector<std::string>& argv) {
   // Our descriptors are opened close-on-exec, so the child inherits none of them.
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
-  if (rc != 0) return fail(system_error_text(rc));
+  if (rc != 0) return fail_system(rc);
 
   // Not waited for by the caller; a detached reaper collects the exit status so that no
   // zombie stays behind.

@@ -3,19 +3,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "posix/instance_lock.hpp"
+#include "shell/file_name.hpp"
+#include "shell/read_file.hpp"
 
 namespace shell::single_instance {
 namespace {
-
-bool is_plain_name(const std::string& identifier) {
-  return !identifier.empty() && identifier != "." && identifier != ".." &&
-         identifier.find('/') == std::string::npos && identifier.find('\0') == std::string::npos;
-}
 
 std::string working_folder() {
   std::vector<char> buffer(4096);
@@ -28,8 +23,7 @@ std::string working_folder() {
 
 // The kernel keeps the arguments as they were passed, each ended by a NUL byte.
 std::vector<std::string> process_arguments() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string all = read_whole_file("/proc/self/cmdline").value_or(std::string());
   std::vector<std::string> args;
   std::size_t start = 0;
   while (start < all.size()) {
@@ -50,7 +44,7 @@ CheckResult check_single_instance(const std::string& identifier, const Handoff& 
                                   const RuntimeFolderSources& sources,
                                   const HandoffTiming& timing) {
   CheckResult result;
-  if (!is_plain_name(identifier)) {
+  if (!can_name_a_file(identifier)) {
     result.problem = "the application identifier \"" + identifier + "\" cannot name a file";
     return result;
   }

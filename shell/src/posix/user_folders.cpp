@@ -1,14 +1,9 @@
 #include "shell/user_folders.hpp"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <vector>
 
-#include "shell/unique_fd.hpp"
+#include "shell/home_folder.hpp"
+#include "shell/read_file.hpp"
 
 namespace shell {
 
@@ -29,22 +24,6 @@ std::string join(std::string_view folder, std::string_view name) {
   return path;
 }
 
-// The whole file, or nothing when it cannot be read. Never blocks on a pipe.
-std::optional<std::string> read_small_file(const std::string& path) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd) return std::nullopt;
-  std::string text;
-  char chunk[4096];
-  while (text.size() < kMaxUserDirsBytes) {
-    ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
 void skip_blanks(std::string_view& s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
 }
@@ -56,24 +35,11 @@ std::string without_trailing_slashes(std::string path) {
 
 }  // namespace
 
-std::optional<std::string> home_folder() {
-  if (auto home = env("HOME")) return home;
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  struct passwd entry;
-  struct passwd* found = nullptr;
-  while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-         buffer.size() < (1u << 20))
-    buffer.resize(buffer.size() * 2);
-  if (found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0') return std::nullopt;
-  return std::string(found->pw_dir);
-}
-
 std::optional<std::string> user_dirs_entry(std::string_view key, const std::string& home,
                                            const std::optional<std::string>& config_home) {
   const std::string config =
       config_home && !config_home->empty() ? *config_home : join(home, ".config");
-  std::optional<std::string> text_read = read_small_file(join(config, "user-dirs.dirs"));
+  std::optional<std::string> text_read = read_whole_file(join(config, "user-dirs.dirs"), kMaxUserDirsBytes);
   if (!text_read) return std::nullopt;
   std::string_view text = *text_read;
 
