@@ -46,6 +46,7 @@ class SingleInstancePlugin final : public Plugin {
       if (check.second_launch) return PluginOutcome{.exit_process = true, .exit_code = 0};
       lock = std::move(check.lock);
       listener = std::move(check.listener);
+      single_instance::remove_bound_socket_at_exit(std::move(check.socket_file));
     }
 
     static FirstInstance* first = new FirstInstance;

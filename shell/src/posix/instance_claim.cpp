@@ -7,6 +7,7 @@ std::optional<InstanceClaim> claim_single_instance(const std::string& identifier
   auto check = single_instance::check_single_instance(
       identifier, single_instance::current_launch(), runtime_folder_sources_from_environment());
   if (check.second_launch) return std::nullopt;
+  single_instance::remove_bound_socket_at_exit(std::move(check.socket_file));
   return InstanceClaim{check.lock.release(), check.listener.release()};
 }
 
