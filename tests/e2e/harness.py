@@ -48,15 +48,18 @@ TIMEOUT = 90 * float(os.environ.get("QUILLMARCH_E2E_TIMEOUT_SCALE", "1"))
 # Options of the sanitizers, for a program built with them (scripts/test-sanitizers.sh runs
 # these tests against such a build; other builds ignore them). A report fails the test: the
 # harness reads the program's error stream, and the program ends with a non-zero status too.
+# Leak checking is off here: at exit the leak checker's stop-the-world tracer dies of a
+# segmentation fault in the GTK and WebKit process ("Tracer caught signal 11"), which ends
+# every launch with status 1; the unit tests of the same build keep it.
 # Options set in the tests' own environment come after these, and win.
 SANITIZER_ENV = {
-    "ASAN_OPTIONS": "halt_on_error=1:detect_leaks=1:check_initialization_order=1",
+    "ASAN_OPTIONS": "halt_on_error=1:detect_leaks=0:check_initialization_order=1",
     "UBSAN_OPTIONS": "halt_on_error=1:print_stacktrace=1",
-    "LSAN_OPTIONS": "suppressions=" + os.path.join(_HERE, "lsan-suppressions.txt")
-                    + ":print_suppressions=0",
 }
-SANITIZER_REPORT = re.compile(r"^==\d+==(?:ERROR|WARNING): \w*Sanitizer|: runtime error: "
-                              r"|^SUMMARY: \w*Sanitizer", re.MULTILINE)
+# Any line of a sanitizer ("==<pid>==ERROR: AddressSanitizer: ...", "==<pid>==LeakSanitizer
+# has encountered a fatal error") and the reports of undefined behaviour.
+SANITIZER_REPORT = re.compile(r"^==\d+==.*Sanitizer|: runtime error: |^SUMMARY: \w*Sanitizer",
+                              re.MULTILINE)
 
 # --- addresses -------------------------------------------------------------------------------
 

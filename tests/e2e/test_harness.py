@@ -83,6 +83,7 @@ class WorldTest(harness.TestCase):
     def test_a_sanitizer_report_in_a_launch_fails_the_test(self):
         reports = {"clean": "", "address": "==7==ERROR: AddressSanitizer: heap-use-after-free\n",
                    "leak": "==7==ERROR: LeakSanitizer: detected memory leaks\n",
+                   "fatal": "==7==LeakSanitizer has encountered a fatal error.\n",
                    "undefined": "a.cpp:1:2: runtime error: signed integer overflow\n"}
         for name, text in reports.items():
             with self.subTest(name):
@@ -94,7 +95,6 @@ class WorldTest(harness.TestCase):
         self.programs.clear()
         env = self.environment()
         self.assertIn("halt_on_error=1", env["ASAN_OPTIONS"])
-        self.assertTrue(os.path.exists(env["LSAN_OPTIONS"].split("suppressions=")[1].split(":")[0]))
 
     def test_web_view_loads_the_studio_page_in_a_window(self):
         self.serve(STUDIO_PAGE, harness.page(
