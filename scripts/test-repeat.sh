@@ -19,13 +19,15 @@ if [ "$runs" -lt 1 ]; then
   exit 2
 fi
 
-# Install, configure and build only: a test name that matches nothing runs nothing.
-scripts/test.sh -R '^$' >/dev/null
-
 build=build-test
 out="$build/test-repeat"
 rm -rf "$out"
 mkdir -p "$out"
+# Install, configure and build only: a test name that matches nothing runs nothing.
+if ! scripts/test.sh -R '^$' >"$out/build.log" 2>&1; then
+  cat "$out/build.log" >&2
+  exit 1
+fi
 for run in $(seq "$runs"); do
   started=$(date +%s)
   status=0
