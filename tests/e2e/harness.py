@@ -7,6 +7,7 @@ See README.md beside this file for how to write one.
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -43,6 +44,22 @@ CONFIG, _UNITTEST_ARGS = _parse_config(sys.argv)
 # Deadlines are generous: several web views share two cores with a compiler. Set
 # QUILLMARCH_E2E_TIMEOUT_SCALE to stretch them further on a slow machine.
 TIMEOUT = 90 * float(os.environ.get("QUILLMARCH_E2E_TIMEOUT_SCALE", "1"))
+
+# Options of the sanitizers, for a program built with them (scripts/test-sanitizers.sh runs
+# these tests against such a build; other builds ignore them). A report fails the test: the
+# harness reads the program's error stream, and the program ends with a non-zero status too.
+# Leak checking is off here: at exit the leak checker's stop-the-world tracer dies of a
+# segmentation fault in the GTK and WebKit process ("Tracer caught signal 11"), which ends
+# every launch with status 1; the unit tests of the same build keep it.
+# Options set in the tests' own environment come after these, and win.
+SANITIZER_ENV = {
+    "ASAN_OPTIONS": "halt_on_error=1:detect_leaks=0:check_initialization_order=1",
+    "UBSAN_OPTIONS": "halt_on_error=1:print_stacktrace=1",
+}
+# Any line of a sanitizer ("==<pid>==ERROR: AddressSanitizer: ...", "==<pid>==LeakSanitizer
+# has encountered a fatal error") and the reports of undefined behaviour.
+SANITIZER_REPORT = re.compile(r"^==\d+==.*Sanitizer|: runtime error: |^SUMMARY: \w*Sanitizer",
+                              re.MULTILINE)
 
 # --- addresses -------------------------------------------------------------------------------
 
@@ -122,7 +139,7 @@ class _Run:
             if not os.path.exists(path):
                 raise SystemExit(f"e2e: no {what} at {path} (build with scripts/test.sh)")
         self.sandbox = sandbox.Sandbox(HOST_NAMES, keep_tmp_for=[
-            CONFIG.build_dir, CONFIG.program, CONFIG.cert, _HERE])
+            CONFIG.build_dir, CONFIG.program, CONFIG.cert, REPO])
         self.sandbox.set_up()
         self.work = tempfile.mkdtemp(prefix="e2e-run-")
         self.xvfb = x11.Xvfb(os.path.join(self.work, "xvfb.log"))
@@ -298,6 +315,8 @@ class TestCase(unittest.TestCase):
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "XDG_STATE_HOME": os.path.join(self.home, ".local/state"),
             "NO_AT_BRIDGE": "1",  # no accessibility bus to wait for
+            **{name: ":".join(filter(None, (value, os.environ.get(name))))
+               for name, value in SANITIZER_ENV.items()},
         }
 
     def launch(self, *args: str, env: dict | None = None, xdg_open: str = "record",
@@ -393,10 +412,32 @@ class TestCase(unittest.TestCase):
     # --- the end of a test ----------------------------------------------------------------
 
     def tearDown(self):
-        if self._failed():
+        failed = self._failed()
+        if failed:
             self._save_artifacts()
         self.end_processes()
+        reports = self.sanitizer_reports()
+        if reports and not failed:
+            self._save_artifacts()
         shutil.rmtree(self.workdir, ignore_errors=True)
+        if reports:
+            self.fail("a sanitizer reported (whole streams in the artifacts):\n"
+                      + "\n".join(reports))
+
+    def sanitizer_reports(self) -> list[str]:
+        """The sanitizer reports in the error streams of the test's launches: each launch's
+        stream from its first report on (a few thousand characters)."""
+        found = []
+        for number, program in enumerate(self.programs, 1):
+            try:
+                stream = program.stderr
+            except OSError:
+                continue
+            report = SANITIZER_REPORT.search(stream)
+            if report:
+                start = stream.rfind("\n", 0, report.start()) + 1
+                found.append(f"launch {number} (pid {program.pid}):\n{stream[start:start + 4000]}")
+        return found
 
     def _failed(self) -> bool:
         result = getattr(self._outcome, "result", None)

@@ -6,6 +6,7 @@ import os
 import socket
 import ssl
 import subprocess
+import sys
 import urllib.request
 
 import harness
@@ -62,6 +63,38 @@ class WorldTest(harness.TestCase):
         self.assertEqual(self.opened(), [["https://a.example/?x=1 2"], ["/tmp/a folder", "extra"]])
         env = self.environment("fail")
         self.assertEqual(subprocess.run(["xdg-open", "u"], env=env).returncode, 1)
+
+    def test_tmp_is_private_to_the_run_and_the_checkout_is_still_there(self):
+        with open("/proc/self/mountinfo", encoding="utf-8") as f:
+            mounts = [line.split() for line in f]
+        tmp = [m for m in mounts if m[4] == "/tmp"]
+        self.assertEqual(tmp[-1][tmp[-1].index("-") + 1], "tmpfs")
+        for path in (harness.CONFIG.program, harness.CONFIG.cert, harness.REPO):
+            self.assertTrue(os.path.exists(path), path)
+        # Only the run's own entries: the display's, the run's folders, this test's folder and
+        # what holds the checkout or the build folder when they live in the machine's /tmp.
+        kept = {os.path.relpath(p, "/tmp").split("/")[0]
+                for p in (harness.CONFIG.build_dir, harness.REPO)
+                if os.path.realpath(p).startswith("/tmp/")}
+        own = {".X11-unix", os.path.basename(self.workdir)} | kept
+        self.assertEqual([n for n in os.listdir("/tmp") if n not in own
+                          and not n.startswith((".X", "e2e-run-", "e2e-net-"))], [])
+
+    def test_a_sanitizer_report_in_a_launch_fails_the_test(self):
+        reports = {"clean": "", "address": "==7==ERROR: AddressSanitizer: heap-use-after-free\n",
+                   "leak": "==7==ERROR: LeakSanitizer: detected memory leaks\n",
+                   "fatal": "==7==LeakSanitizer has encountered a fatal error.\n",
+                   "undefined": "a.cpp:1:2: runtime error: signed integer overflow\n"}
+        for name, text in reports.items():
+            with self.subTest(name):
+                self.programs.clear()
+                writer = self.launch("-c", f"import sys; sys.stderr.write({text!r})",
+                                     program=sys.executable)
+                self.assertEqual(writer.wait_exit(), 0)
+                self.assertEqual(len(self.sanitizer_reports()), 0 if name == "clean" else 1)
+        self.programs.clear()
+        env = self.environment()
+        self.assertIn("halt_on_error=1", env["ASAN_OPTIONS"])
 
     def test_web_view_loads_the_studio_page_in_a_window(self):
         self.serve(STUDIO_PAGE, harness.page(

@@ -45,6 +45,11 @@ async function round(name, pieces, opens) {
 """
 
 
+def under_address_sanitizer(pid):
+    with open(f"/proc/{pid}/maps", encoding="utf-8", errors="replace") as f:
+        return "/libasan.so" in f.read()
+
+
 def descriptors(pid):
     """What the program's descriptors point at, but for the kernel's status files (/proc,
     /sys), which the web engine's memory monitor opens once, whenever it first looks."""
@@ -115,7 +120,10 @@ class ResourceHygieneTest(harness.TestCase):
         self.assertLessEqual(len(fds_after), len(fds_before), f"new descriptors: {dict(grown)}")
         self.assertEqual([t for t in fds_after if t.startswith(self.home)], [])
         self.assertEqual([c for c in children(program.pid) if c[1] == "Z"], [])
-        self.assertLess(rss_after - rss_before, RSS_NOISE_KB)
+        # AddressSanitizer keeps freed memory in quarantine (up to 256 MiB) before reusing it:
+        # a sanitizer build's resident memory grows without a leak.
+        if not under_address_sanitizer(program.pid):
+            self.assertLess(rss_after - rss_before, RSS_NOISE_KB)
         # Every start of the file manager got the saved folder, as one argument.
         result = os.path.join(self.desktop, "Quillmarch Studio", f"{TITLE} — {ID[:-2]}02")
         self.assertEqual(self.opened()[WARM_OPENS:], [[result]] * OPENS)

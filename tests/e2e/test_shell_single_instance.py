@@ -2,10 +2,10 @@
 
 import fcntl
 import os
-import stat
 import time
 
 import harness
+import process_facts
 import x11
 from harness import STUDIO_PAGE
 
@@ -14,15 +14,13 @@ INSTANCE_LOCK = "com.quillmarch.studio-sim"
 HAND_OFF_SOCKET = "com.quillmarch.studio-siw"
 
 
-def find_socket(name):
-    """The path of a unix socket of that name under /tmp (which holds the test's home)."""
-    for folder, _, files in os.walk("/tmp"):
-        path = os.path.join(folder, name)
-        try:
-            if name in files and stat.S_ISSOCK(os.lstat(path).st_mode):
-                return path
-        except FileNotFoundError:
-            pass
+def listening_for_hand_offs(program):
+    """The path of the hand-off socket this very launch listens on, once it holds the instance
+    lock beside it; None before (a file of an earlier launch never counts)."""
+    path = process_facts.listening_socket(program.pid, HAND_OFF_SOCKET)
+    if path and process_facts.holds_lock(program.pid,
+                                         os.path.join(os.path.dirname(path), INSTANCE_LOCK)):
+        return path
     return None
 
 
@@ -110,7 +108,8 @@ class SingleInstanceTest(InstanceTestCase):
         first = self.launch()
         # The first instance has taken the lock and listens for hand-offs; its window may not
         # exist yet.
-        self.wait_until(lambda: find_socket(HAND_OFF_SOCKET), "the hand-off socket")
+        self.wait_until(lambda: listening_for_hand_offs(first),
+                        "the first launch to hold the lock and listen for hand-offs")
         second = self.launch("while-starting")
         self.assert_second_launch_ends_without_a_window(second)
         # The first finishes its start-up normally, with its one window on the studio page.
@@ -143,18 +142,26 @@ class SingleInstanceTest(InstanceTestCase):
         self.assertEqual(self.server.requests_for(STUDIO_PAGE), [])
 
     def test_after_the_first_ends_a_launch_is_a_first_instance_again(self):
-        for name, end in (("closed", lambda first, window: self.request_close(window)),
-                          ("killed", lambda first, window: first.proc.kill())):
+        # A closed instance removes its hand-off socket; a killed one cannot, and the next
+        # launch replaces what it left.
+        for name, end, socket_stays in (
+                ("closed", lambda first, window: self.request_close(window), False),
+                ("killed", lambda first, window: first.proc.kill(), True)):
             with self.subTest(name):
                 self.start_over()
                 first, window = self.start_first()
+                socket_path = listening_for_hand_offs(first)
+                self.assertIsNotNone(socket_path)
                 end(first, window)
                 first.wait_exit()
+                self.assertEqual(os.path.lexists(socket_path), socket_stays)
                 again = self.launch()
                 window = again.wait_window()
                 self.assertEqual(self.wait_reports("load", 2), [1, 1])
+                self.assertEqual(listening_for_hand_offs(again), socket_path)
                 self.request_close(window)
                 self.assertEqual(again.wait_exit(), 0)
+                self.assertFalse(os.path.lexists(socket_path))
 
 
 class SingleInstanceUnderWindowManagerTest(InstanceTestCase):

@@ -3,26 +3,20 @@ stops the next launch from becoming the running instance, which then takes hand-
 
 import os
 import signal
+import stat
 
 import harness
+import process_facts
 from harness import STUDIO_PAGE
-from test_shell_single_instance import (COUNT_LOADS, HAND_OFF_SOCKET, INSTANCE_LOCK,
-                                        InstanceTestCase, find_socket)
-
-
-def has_socket(pid):
-    """Whether the process holds a socket (a second launch: its connection to the first)."""
-    try:
-        return any(os.readlink(f"/proc/{pid}/fd/{fd}").startswith("socket:")
-                   for fd in os.listdir(f"/proc/{pid}/fd"))
-    except (FileNotFoundError, ProcessLookupError):
-        return False
+from test_shell_single_instance import (COUNT_LOADS, INSTANCE_LOCK, InstanceTestCase,
+                                        listening_for_hand_offs)
 
 
 class StaleInstanceTest(InstanceTestCase):
     def kill_while_listening(self):
         first = self.launch()
-        self.wait_until(lambda: find_socket(HAND_OFF_SOCKET), "the hand-off socket")
+        self.wait_until(lambda: listening_for_hand_offs(first),
+                        "the first launch to hold the lock and listen for hand-offs")
         return first, None
 
     def kill_with_its_window(self):
@@ -34,7 +28,8 @@ class StaleInstanceTest(InstanceTestCase):
         first, _ = self.start_first()
         os.kill(first.pid, signal.SIGSTOP)
         second = self.launch("handing-over")
-        self.wait_until(lambda: has_socket(second.pid), "the second launch to connect")
+        self.wait_until(lambda: process_facts.has_connected_socket(second.pid),
+                        "the second launch to connect")
         return first, second
 
     def test_a_killed_instance_never_blocks_the_next_start(self):
@@ -45,13 +40,15 @@ class StaleInstanceTest(InstanceTestCase):
             with self.subTest(name):
                 self.start_over()
                 first, second = start()
+                socket_path = listening_for_hand_offs(first)
+                self.assertIsNotNone(socket_path)
                 first.proc.kill()
                 self.assertEqual(first.wait_exit(), -signal.SIGKILL)
                 if second is not None:
                     # Its partner gone, the waiting launch ends as a handed-over one does.
                     self.assert_second_launch_ends_without_a_window(second)
-                socket_path = find_socket(HAND_OFF_SOCKET)
-                self.assertIsNotNone(socket_path, "the killed instance's socket stays behind")
+                self.assertTrue(stat.S_ISSOCK(os.lstat(socket_path).st_mode),
+                                "the killed instance's socket stays behind")
                 self.assertTrue(os.path.exists(os.path.join(os.path.dirname(socket_path),
                                                             INSTANCE_LOCK)))
 
@@ -61,6 +58,7 @@ class StaleInstanceTest(InstanceTestCase):
                 again = self.launch()
                 window = again.wait_window()
                 self.assertEqual(self.wait_report("load"), 1)
+                self.assertEqual(listening_for_hand_offs(again), socket_path)
                 self.assert_second_launch_ends_without_a_window(self.launch("after"))
                 self.assertTrue(again.running())
                 self.assertEqual(again.windows(), [window])

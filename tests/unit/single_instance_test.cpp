@@ -447,9 +447,12 @@ TEST(SingleInstanceCheck, ASecondLaunchHandsItsFolderAndArgumentsToTheHolderInAn
   EXPECT_EQ(json["cwd"], "/my docs");
   EXPECT_EQ(json["args"], nlohmann::json({"/usr/bin/q", "a file.txt", "bad" + kReplacement}));
 
-  // Once the holder ends, the next launch is the first instance again.
+  // Once the holder ends, its socket is gone and the next launch is the first instance again.
   holder.close_input();
   EXPECT_EQ(holder.wait_exit(), 0);
+  struct stat st {};
+  EXPECT_NE(lstat((t / (kId + "-siw")).c_str(), &st), 0) << "the socket outlived its holder";
+  EXPECT_EQ(errno, ENOENT);
   auto next = si::check_single_instance(kId, launch, private_dir(t.path()));
   EXPECT_FALSE(next.second_launch);
   EXPECT_TRUE(next.lock.valid());
@@ -518,6 +521,52 @@ TEST(HandOff, EndsAtTheDeadlineWhenTheReceiverNeverAnswers) {
   EXPECT_LT(Clock::now() - start, 10s);
 }
 
+TEST(HandoffSocketRemoval, RemovesTheSocketItBoundAndNothingThatTookItsPlace) {
+  // What is at the socket's name when the listener goes: only its own socket is removed.
+  const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> cases = {
+      {"its own socket", [](const std::string&) {}},
+      {"gone already", [](const std::string& path) { unlink(path.c_str()); }},
+      {"a socket bound there since",
+       [](const std::string& path) {
+         unlink(path.c_str());
+         shell::UniqueFd other(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+         ASSERT_EQ(bind(other.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+       }},
+      {"a plain file",
+       [](const std::string& path) {
+         unlink(path.c_str());
+         shell::UniqueFd file(open(path.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600));
+       }},
+      {"a link to a socket",
+       [](const std::string& path) {
+         ASSERT_EQ(rename(path.c_str(), (path + "-moved").c_str()), 0);
+         ASSERT_EQ(symlink((path + "-moved").c_str(), path.c_str()), 0);
+       }},
+  };
+  for (const auto& [name, change] : cases) {
+    SCOPED_TRACE(name);
+    TempFolder t;
+    auto folder = open_folder(t.path());
+    auto listener = si::listen_for_handoffs(folder, "sock");
+    ASSERT_TRUE(listener.ok()) << listener.error();
+    struct stat before {};
+    change(t / "sock");
+    const bool was_there = lstat((t / "sock").c_str(), &before) == 0;
+    const bool own = name == "its own socket";
+    EXPECT_EQ(si::remove_bound_socket(listener->file), own);
+    struct stat after {};
+    const bool is_there = lstat((t / "sock").c_str(), &after) == 0;
+    EXPECT_EQ(is_there, was_there && !own);
+    if (is_there) {
+      EXPECT_EQ(after.st_ino, before.st_ino);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+    }
+  }
+}
+
 // --- Reading on the main loop --------------------------------------------------------------
 
 class Receiving : public ::testing::Test {
@@ -525,7 +574,7 @@ class Receiving : public ::testing::Test {
   void SetUp() override {
     auto listener = si::listen_for_handoffs(folder_, "sock");
     ASSERT_TRUE(listener.ok()) << listener.error();
-    listener_ = std::move(*listener);
+    listener_ = std::move(listener->socket);
   }
   void start(si::HandoffReceiver::Limits limits = {}) {
     receiver_ = std::make_unique<si::HandoffReceiver>(

@@ -49,6 +49,7 @@ class SingleInstancePlugin final : public Plugin {
         std::fputs(single_instance::single_instance_off_text(check.problem).c_str(), stderr);
       lock = std::move(check.lock);
       listener = std::move(check.listener);
+      single_instance::remove_bound_socket_at_exit(std::move(check.socket_file));
     }
 
     static FirstInstance* first = new FirstInstance;

@@ -1,11 +1,14 @@
 #include "posix/handoff_socket.hpp"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -74,9 +77,36 @@ HandoffOutcome send_and_wait(int fd, std::string_view frame, Clock::time_point d
   }
 }
 
+// What is at `name` in the folder right after binding; the folder is left invalid when that
+// cannot be known (the socket then stays when the process ends, as after a crash).
+BoundSocketFile bound_file(const RuntimeFolder& folder, const std::string& name) {
+  BoundSocketFile file;
+  struct stat st {};
+  if (::fstatat(folder.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(st.st_mode))
+    return file;
+  file.folder = UniqueFd(::fcntl(folder.fd.get(), F_DUPFD_CLOEXEC, 0));
+  file.name = name;
+  file.device = st.st_dev;
+  file.inode = st.st_ino;
+  return file;
+}
+
+// The file to remove at exit and the process that registered it: a child forked without
+// exec that calls exit() must not remove its parent's socket.
+struct ExitRemoval {
+  BoundSocketFile file;
+  pid_t owner = 0;
+};
+ExitRemoval* exit_removal = nullptr;
+
+void remove_at_exit() {
+  if (exit_removal != nullptr && exit_removal->owner == ::getpid())
+    remove_bound_socket(exit_removal->file);
+}
+
 }  // namespace
 
-Result<UniqueFd> listen_for_handoffs(const RuntimeFolder& folder, const std::string& name) {
+Result<HandoffListener> listen_for_handoffs(const RuntimeFolder& folder, const std::string& name) {
   const std::string path = folder.path + "/" + name;
   auto address = socket_address(path);
   SHELL_RETURN_IF_FAILED(address);
@@ -88,7 +118,25 @@ Result<UniqueFd> listen_for_handoffs(const RuntimeFolder& folder, const std::str
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
       ::listen(fd.get(), SOMAXCONN) != 0)
     return fail_system(errno, path);
-  return fd;
+  return HandoffListener{std::move(fd), bound_file(folder, name)};
+}
+
+bool remove_bound_socket(const BoundSocketFile& file) {
+  if (!file.folder) return false;
+  struct stat st {};
+  if (::fstatat(file.folder.get(), file.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISSOCK(st.st_mode) || st.st_dev != file.device || st.st_ino != file.inode) return false;
+  return ::unlinkat(file.folder.get(), file.name.c_str(), 0) == 0;
+}
+
+void remove_bound_socket_at_exit(BoundSocketFile file) {
+  if (exit_removal == nullptr) {
+    // Never freed: it must outlive every static object, whose destructors run at exit too.
+    exit_removal = new ExitRemoval;
+    std::atexit(remove_at_exit);
+  }
+  exit_removal->file = std::move(file);
+  exit_removal->owner = ::getpid();
 }
 
 Result<void> accept_pending(int listener, const std::function<void(UniqueFd)>& on_connection) {

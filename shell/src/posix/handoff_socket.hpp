@@ -2,6 +2,8 @@
 // The hand-off socket: a Unix stream socket in the private runtime folder on which the first
 // instance takes one message per connection from later launches of the same user.
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -14,10 +16,34 @@
 
 namespace shell::single_instance {
 
+// The file a listener was bound to: its folder, its name there and what it was right after
+// binding (device and inode), so that it can be removed later without touching a file that
+// has taken its place since. `folder` is invalid when the file could not be looked at.
+struct BoundSocketFile {
+  UniqueFd folder;
+  std::string name;
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+struct HandoffListener {
+  UniqueFd socket;
+  BoundSocketFile file;
+};
+
 // Replaces whatever is at the socket's name and listens there, close-on-exec and
 // non-blocking. Only the holder of the instance lock may call this: it alone knows that a
 // socket file left there is stale.
-Result<UniqueFd> listen_for_handoffs(const RuntimeFolder& folder, const std::string& name);
+Result<HandoffListener> listen_for_handoffs(const RuntimeFolder& folder, const std::string& name);
+
+// Removes the file when it is still the socket that was bound (same device and inode); a
+// file of that name that is anything else is left alone. True when it removed the file.
+bool remove_bound_socket(const BoundSocketFile& file);
+
+// Removes the file with remove_bound_socket() when this process ends normally (returns from
+// main or calls exit()), while it still holds the instance lock; a killed process leaves it
+// for the next lock holder to replace. A later call takes the place of an earlier one.
+void remove_bound_socket_at_exit(BoundSocketFile file);
 
 // Accepts every connection waiting on `listener`. Connections from another user are closed
 // at once; the rest go to `on_connection`, non-blocking and close-on-exec. Fails with the

@@ -11,6 +11,7 @@ std::optional<InstanceClaim> claim_single_instance(const std::string& identifier
   if (check.second_launch) return std::nullopt;
   if (!check.problem.empty())
     std::fputs(single_instance::single_instance_off_text(check.problem).c_str(), stderr);
+  single_instance::remove_bound_socket_at_exit(std::move(check.socket_file));
   return InstanceClaim{check.lock.release(), check.listener.release()};
 }
 

@@ -70,7 +70,8 @@ CheckResult check_single_instance(const std::string& identifier, const Handoff& 
   result.lock = std::move(lock.fd);
   auto listener = listen_for_handoffs(*folder, socket_name(identifier));
   if (listener) {
-    result.listener = std::move(*listener);
+    result.listener = std::move(listener->socket);
+    result.socket_file = std::move(listener->file);
   } else {
     result.problem = listener.error();
   }

@@ -20,6 +20,9 @@ struct CheckResult {
   // hand-offs), and `problem` says why.
   UniqueFd lock;
   UniqueFd listener;
+  // The listener's socket file: the process that keeps the listener removes it when it ends
+  // normally (remove_bound_socket_at_exit).
+  BoundSocketFile socket_file;
   std::string problem;
 };
 
