@@ -41,6 +41,7 @@ std::unique_ptr<ShellWindow> ShellWindow::open(App& app, WebKitWebContext* web_c
   } else {
     gtk_widget_show(GTK_WIDGET(window->view_));
   }
+  window->guard_.expect_load(parts.start_address);
   webkit_web_view_load_uri(window->view_, parts.start_address.c_str());
   return window;
 }
@@ -66,6 +67,7 @@ void ShellWindow::build_toplevel(const WindowDecl& decl) {
 void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowParts& parts) {
   WebKitUserContentManager* scripts = webkit_user_content_manager_new();
   bridge_.add_scripts(scripts);
+  guard_.add_scripts(scripts);
   for (const auto& [text, top_frame_only] : parts.page_scripts) {
     WebKitUserScript* script = webkit_user_script_new(
         text.c_str(),
@@ -83,8 +85,8 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   g_object_unref(settings);
   apply_web_view_settings(view_, parts.decl);
   bridge_.connect(scripts, view_);
+  guard_.connect(scripts, view_);
   g_object_unref(scripts);
-  guard_.connect(view_);
   g_signal_connect(view_, "size-allocate", G_CALLBACK(on_size_allocate), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   gtk_container_add(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
