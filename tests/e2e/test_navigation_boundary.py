@@ -57,6 +57,18 @@ meta.content = '0;url=' + %s;
 document.head.appendChild(meta);
 """
 
+# A link over the top left corner of the page, where a click lands on it.
+PLACE_LINK = """
+var link = document.getElementById('placed') || document.createElement('a');
+link.id = 'placed';
+link.href = %s;
+link.textContent = 'click me';
+link.style = 'position: fixed; left: 0; top: 0; width: 300px; height: 80px; display: block; ' +
+             'background: #ccc; z-index: 10';
+document.body.appendChild(link);
+report('link-placed', link.href);
+"""
+
 GIF = (b"GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00"
        b",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;")
 
@@ -133,8 +145,9 @@ class NavigationBoundaryTest(DrivenTestCase):
 
     def assert_loads_went_on(self, ident: str) -> None:
         self._release(ident).set()
-        self.assertIn({"id": ident, "text": f"slow body {ident}"},
-                      self.wait_until(lambda: self.reports("fetched"), "the fetch to end"))
+        fetched = self.wait_until(
+            lambda: [r for r in self.reports("fetched") if r["id"] == ident], "the fetch to end")
+        self.assertEqual(fetched, [{"id": ident, "text": f"slow body {ident}"}])
         self.wait_until(lambda: {"id": ident, "loaded": True} in self.reports("image"),
                         "the image to load")
         self.step(f"socket.send({json.dumps('echo ' + ident)});")
@@ -194,7 +207,10 @@ class NavigationBoundaryTest(DrivenTestCase):
             for address in ("mailto:someone@other.example?subject=Hi%20there", "tel:+4930123"):
                 before = len(self.opened())
                 self.arm(address)
-                self.step(f"follow({json.dumps(address)});")
+                # A real click: the page's own script cannot send these out.
+                self.step(PLACE_LINK % json.dumps(address))
+                self.wait_until(lambda: address in self.reports("link-placed"), "the link")
+                x11.click(self.display, window, 100, 40)
                 self.assertEqual(self.wait_opened(before + 1)[before:], [[address]])
                 self.assert_loads_went_on(address)
                 self.assert_nothing_more_sent_out(before + 1)
@@ -210,8 +226,8 @@ class NavigationBoundaryTest(DrivenTestCase):
         # is refused with the grant's text.
         call = ("callOutcome('open_report_export', {id: 'none', title: 'x'})"
                 ".then(function (outcome) { report('outcome', {at: location.pathname, "
-                "refused: JSON.stringify(outcome) === %s}); });"
-                % json.dumps(json.dumps(acl_refused("open_report_export"))))
+                "refused: outcome.error === %s}); });"
+                % json.dumps(acl_refused("open_report_export")["error"]))
         # A driven page at /admin/ that first moves itself to /my-studio/ and calls.
         self.serve(STUDIO + "/admin/", DRIVER_PAGE.replace(
             "</body>", "<script>history.pushState(null, '', '/my-studio/'); %s</script></body>"

@@ -132,7 +132,7 @@ def focus(display: str, window: int) -> None:
 
 def click(display: str, window: int, x: int, y: int) -> None:
     """Clicks the first mouse button at a point of the window, as the user does."""
-    _tool(display, "xdotool", "mousemove", "--sync", "--window", str(window), str(x), str(y),
+    _tool(display, "xdotool", "mousemove", "--window", str(window), str(x), str(y),
           "click", "1").check_returncode()
 
 

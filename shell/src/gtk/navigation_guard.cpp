@@ -36,15 +36,23 @@ std::string announce_script() {
   return text;
 }
 
-// The engine's Navigation API is not yet on by default here; the announcements need it.
-void enable_navigation_api(WebKitSettings* settings) {
+void set_feature(WebKitSettings* settings, const char* identifier, gboolean enabled) {
   WebKitFeatureList* features = webkit_settings_get_all_features();
   for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
     WebKitFeature* feature = webkit_feature_list_get(features, i);
-    if (g_strcmp0(webkit_feature_get_identifier(feature), "NavigationAPI") == 0)
-      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), identifier) == 0)
+      webkit_settings_set_feature_enabled(settings, feature, enabled);
   }
   webkit_feature_list_unref(features);
+}
+
+void prepare_settings(WebKitSettings* settings) {
+  // The engine's Navigation API is not yet on by default here; the announcements need it.
+  set_feature(settings, "NavigationAPI", TRUE);
+  // A click on a link opens a connection to its host before the navigation is judged (and
+  // <link rel=preconnect> opens one to any host the page names): no connection may leave for
+  // an address the hook sends to the browser.
+  set_feature(settings, "LinkPreconnect", FALSE);
 }
 
 std::string uri_of(WebKitURIRequest* request) {
@@ -63,9 +71,10 @@ std::optional<std::string_view> referer_of(WebKitURIRequest* request) {
 
 }  // namespace
 
-NavigationGuard::NavigationGuard(std::string window_label, NavigationHook navigation,
-                                 NewWindowHook new_window)
+NavigationGuard::NavigationGuard(std::string window_label, std::string local_scheme,
+                                 NavigationHook navigation, NewWindowHook new_window)
     : window_label_(std::move(window_label)),
+      local_scheme_(std::move(local_scheme)),
       navigation_(std::move(navigation)),
       new_window_(std::move(new_window)) {}
 
@@ -81,7 +90,7 @@ void NavigationGuard::add_scripts(WebKitUserContentManager* scripts) {
 
 void NavigationGuard::connect(WebKitUserContentManager* scripts, WebKitWebView* view) {
   view_ = view;
-  enable_navigation_api(webkit_web_view_get_settings(view));
+  prepare_settings(webkit_web_view_get_settings(view));
   scripts_ = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(scripts));
   webkit_user_content_manager_register_script_message_handler_in_world(scripts_, kAnnounceHandler,
                                                                        bridge::kWorldName);
@@ -155,14 +164,22 @@ bool NavigationGuard::decide_navigation(WebKitPolicyDecision* decision) {
   facts.view_address = view_uri != nullptr ? view_uri : "";
   facts.top_load_pending = top_load_pending_;
   facts.announced = !facts.redirect && marks_.take(uri, g_get_monotonic_time());
+  if (!is_top_document_navigation(facts) && !facts.redirect && !web_view_shows(uri)) {
+    // An address the web view cannot show (the top document does not announce these): its
+    // load could only fail, and starting it would end the page's own loads. Nothing starts;
+    // the hook decides where a click on it goes.
+    webkit_policy_decision_ignore(decision);
+    if (webkit_navigation_action_is_user_gesture(action)) (void)ask(uri.c_str());
+    return TRUE;
+  }
   if (!is_top_document_navigation(facts)) {
     // A frame's own navigation loads inside the frame; other handlers may still judge it.
-    // Should it be the top document's after all, the web process holds it back.
-    if (g_str_has_prefix(uri.c_str(), "http://") || g_str_has_prefix(uri.c_str(), "https://")) {
-      WebKitUserMessage* message = webkit_user_message_new(navigation_messages::kUnplaced,
-                                                            g_variant_new_string(uri.c_str()));
-      webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
-    }
+    // Should it be the top document's after all, the web process holds it back: but not a
+    // move through the history, which the top document does not announce either and which
+    // would come back as a new load. Its address was shown in the window before; it is put
+    // to the hook when its response arrives.
+    if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_BACK_FORWARD)
+      tell_web_process(navigation_messages::kUnplaced, uri);
     return FALSE;
   }
   if (!ask(uri.c_str())) {
@@ -170,7 +187,25 @@ bool NavigationGuard::decide_navigation(WebKitPolicyDecision* decision) {
     return TRUE;
   }
   approved_ = uri;
+  tell_web_process(navigation_messages::kPlaced, uri);
   return FALSE;
+}
+
+bool NavigationGuard::web_view_shows(const std::string& uri) const {
+  std::optional<Url> url = Url::parse(uri);
+  if (!url) return true;  // the web view's own error, as before
+  const std::string& scheme = url->scheme();
+  return scheme == "http" || scheme == "https" || scheme == "blob" || scheme == "data" ||
+         scheme == "about" || scheme == "file" || scheme == local_scheme_;
+}
+
+void NavigationGuard::tell_web_process(const char* message_name, const std::string& uri) {
+  // Only a request to the network needs holding back.
+  if (!g_str_has_prefix(uri.c_str(), "http://") && !g_str_has_prefix(uri.c_str(), "https://"))
+    return;
+  WebKitUserMessage* message =
+      webkit_user_message_new(message_name, g_variant_new_string(uri.c_str()));
+  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
 }
 
 bool NavigationGuard::decide_response(WebKitPolicyDecision* decision) {
@@ -210,10 +245,7 @@ gboolean NavigationGuard::on_load_failed(WebKitWebView* view, WebKitLoadEvent, g
   // A load that replaced the failed one may be under way already.
   guard->top_load_pending_ = webkit_web_view_is_loading(view);
   // The load the web process held back: the page on screen stays, with no error page.
-  if (uri != nullptr && same_document_address(uri, guard->held_back_)) {
-    guard->held_back_.clear();
-    return TRUE;
-  }
+  if (g_strcmp0(uri, navigation_messages::kHeldBackAddress) == 0) return TRUE;
   if (!g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI))
     return FALSE;
   // An address the web view cannot show itself (mailto:, tel: and the like) that the top
@@ -243,7 +275,6 @@ gboolean NavigationGuard::on_user_message(WebKitWebView*, WebKitUserMessage* mes
 }
 
 void NavigationGuard::held_back(const std::string& uri) {
-  held_back_ = uri;
   // Only while the top document's load of it is under way: a frame's load of the very
   // address the top document shows is simply stopped.
   if (!top_load_pending_) return;

@@ -30,7 +30,9 @@ namespace shell {
 
 class NavigationGuard {
  public:
-  NavigationGuard(std::string window_label, NavigationHook navigation, NewWindowHook new_window);
+  // `local_scheme`: the scheme of the shell's local origin, which the web view shows itself.
+  NavigationGuard(std::string window_label, std::string local_scheme, NavigationHook navigation,
+                  NewWindowHook new_window);
   ~NavigationGuard();
   NavigationGuard(const NavigationGuard&) = delete;
   NavigationGuard& operator=(const NavigationGuard&) = delete;
@@ -57,11 +59,17 @@ class NavigationGuard {
   bool decide_navigation(WebKitPolicyDecision* decision);
   bool decide_response(WebKitPolicyDecision* decision);
   void held_back(const std::string& uri);
+  // Names an address to the shell's web-process module (navigation_messages.hpp).
+  void tell_web_process(const char* message_name, const std::string& uri);
+  // Whether the web view shows addresses of the scheme of `uri` itself (web, blob:, data:,
+  // about:, file: and the local scheme); others (mailto:, tel:, ...) it cannot.
+  bool web_view_shows(const std::string& uri) const;
   // Asks the navigation hook about an address of the top document; true lets it load.
   bool ask(const char* uri);
   void ask_new_window(WebKitNavigationAction* action);
 
   std::string window_label_;
+  std::string local_scheme_;
   NavigationHook navigation_;
   NewWindowHook new_window_;
   WebKitWebView* view_ = nullptr;
@@ -74,7 +82,6 @@ class NavigationGuard {
   bool top_load_pending_ = false;
   std::string approved_;  // the last address of the top document the hook let load
   std::string loaded_;    // the address the top document on screen was loaded from
-  std::string held_back_; // the top document's load the web process last held back
 };
 
 }  // namespace shell

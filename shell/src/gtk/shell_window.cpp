@@ -27,7 +27,8 @@ ShellWindow::ShellWindow(App& app, WindowParts& parts)
     : app_(app),
       label_(parts.decl.label),
       bridge_(app, parts.decl.label),
-      guard_(parts.decl.label, std::move(parts.navigation), std::move(parts.new_window)) {}
+      guard_(parts.decl.label, app.impl().local_scheme, std::move(parts.navigation),
+             std::move(parts.new_window)) {}
 
 std::unique_ptr<ShellWindow> ShellWindow::open(App& app, WebKitWebContext* web_context,
                                                WindowParts parts) {

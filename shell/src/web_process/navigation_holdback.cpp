@@ -4,8 +4,9 @@
 // navigation it is. One it cannot place (no announcement from the top document) it lets go as
 // a frame's, and names its address here. If that address then turns out to be the top
 // document's own load (the page's address already is the address being requested, which a
-// frame's load never makes it), its request is held back before it is sent, and the UI
-// process is told, so that the navigation hook decides about it. A frame's load goes on.
+// frame's load never makes it), its request is held back before it is sent (the load fails,
+// the page on screen stays), and the UI process is told, so that the navigation hook decides
+// about it. A frame's load goes on.
 
 #include <webkit2/webkit-web-extension.h>
 
@@ -25,14 +26,21 @@ struct Unplaced {
 };
 
 gboolean on_user_message(WebKitWebPage*, WebKitUserMessage* message, gpointer data) {
-  if (g_strcmp0(webkit_user_message_get_name(message), shell::navigation_messages::kUnplaced) != 0)
-    return FALSE;
+  const char* name = webkit_user_message_get_name(message);
+  const bool unplaced_now = g_strcmp0(name, shell::navigation_messages::kUnplaced) == 0;
+  if (!unplaced_now && g_strcmp0(name, shell::navigation_messages::kPlaced) != 0) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) return TRUE;
+  const char* address = g_variant_get_string(parameters, nullptr);
   try {
     auto& unplaced = static_cast<Unplaced*>(data)->addresses;
-    if (unplaced.size() == Unplaced::kCapacity) unplaced.pop_front();
-    unplaced.emplace_back(g_variant_get_string(parameters, nullptr));
+    if (unplaced_now) {
+      if (unplaced.size() == Unplaced::kCapacity) unplaced.pop_front();
+      unplaced.emplace_back(address);
+    } else {
+      // A load of it the hook let go is not held back for a frame's earlier one.
+      unplaced.erase(std::remove(unplaced.begin(), unplaced.end(), address), unplaced.end());
+    }
   } catch (...) {
     // Without the name the load goes out and is judged by its response.
   }
@@ -58,7 +66,8 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
   WebKitUserMessage* held = webkit_user_message_new(shell::navigation_messages::kHeldBack,
                                                     g_variant_new_string(uri));
   webkit_web_page_send_message_to_view(page, held, nullptr, nullptr, nullptr);
-  return TRUE;
+  webkit_uri_request_set_uri(request, shell::navigation_messages::kHeldBackAddress);
+  return FALSE;
 }
 
 void forget_unplaced(gpointer data) { delete static_cast<Unplaced*>(data); }
