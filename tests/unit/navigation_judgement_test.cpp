@@ -41,12 +41,13 @@ TEST(NavigationJudgement, TellsTheTopDocumentsNavigationsFromFrames) {
     bool top;
   };
   const std::string out = "https://other.example/out";
+  const std::string out_with_fragment = out + "#f";
   const std::string studio = "https://studio.example/my-studio/";
   const std::vector<Case> cases = {
       {"announced by the top document", {out, false, studio, false, true}, true},
       {"not announced: a frame's", {out, false, studio, false, false}, false},
       {"a redirect of the top document's pending load", {out, true, out, true, false}, true},
-      {"the same, with a fragment", {out + "#f", true, out, true, false}, true},
+      {"the same, with a fragment", {out_with_fragment, true, out, true, false}, true},
       {"a frame's redirect: the view shows another address", {out, true, studio, true, false},
        false},
       {"a redirect while no top load is pending", {out, true, out, false, false}, false},

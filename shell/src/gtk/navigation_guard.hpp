@@ -11,13 +11,15 @@
 // asks about it. Everything else is a frame's navigation and loads inside its frame, never
 // reaching the hook. A load of the top document that nothing announced (one a frame of
 // another origin starts for the top document) is held back by the shell's web-process module
-// before its request is sent, and then put to the hook; should that module be missing, such
-// a load is put to the hook when its response arrives, before it can become the window's
-// document.
+// before its request is sent, and then put to the hook; a move through the history, which is
+// not announced either, and any such load should that module be missing, are put to the hook
+// when the response arrives, before it can become the window's document. An address the web
+// view cannot show (mailto:, tel:) never starts a load: the load could only fail, and starting
+// it would end the page's own; an unannounced one goes to the hook only after a click.
 //
 // Requests for new windows never open one: a request from a document of another origin than
-// the top document is dropped, and those without the user's gesture reach the hook at most
-// once in two seconds.
+// the top document (as its Referer shows) is dropped, and those without the user's gesture
+// reach the hook at most once in two seconds.
 
 #include <webkit2/webkit2.h>
 
