@@ -47,9 +47,11 @@ class DrivenTestCase(harness.TestCase):
 
     def _next_step(self, request):
         with self._steps_lock:
+            # Pages of other origins of the studio host may be driven too.
+            cors = {"Access-Control-Allow-Origin": "*"}
             if self._steps:
-                return studio_server.Response(self._steps.popleft(), 200, "text/javascript")
-        return studio_server.Response(b"", 204)
+                return studio_server.Response(self._steps.popleft(), 200, "text/javascript", cors)
+        return studio_server.Response(b"", 204, headers=cors)
 
     def step(self, script: str) -> None:
         """Runs the script in the driven page once it next asks."""

@@ -3,8 +3,13 @@
 One set of routes is shared by all listeners: a route is keyed by origin and path, so the same
 path can answer differently on https://studio.quillmarch.com, on port 8443 or over plain http.
 Every origin also answers POST /__report, which is how test pages hand results back.
+
+Besides every request, the servers record every TLS handshake a client begins, by the host name
+it asks for (SNI), so a test can tell that no connection at all was made to a host.
 """
 
+import base64
+import hashlib
 import http.server
 import json
 import ssl
@@ -48,6 +53,46 @@ class Response:
     # Sends only this many bytes of the body, then waits (until the test ends) without a
     # word: a download still under way.
     stall_after: int | None = None
+    # Takes over the connection once the head is sent: takeover(rfile, wfile). The head then
+    # carries no Content-Length and the connection ends when takeover returns.
+    takeover: object = None
+
+
+@dataclass
+class Handshake:
+    host: str | None   # the host name the client asked for, None without SNI
+    port: int
+    time: float = field(default_factory=time.monotonic)
+
+
+_WEBSOCKET_GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
+
+
+def websocket_echo(request: Request) -> Response:
+    """A WebSocket that sends every text message back, for pages that need one open."""
+    key = request.headers.get("Sec-WebSocket-Key", "")
+    accept = base64.b64encode(hashlib.sha1((key + _WEBSOCKET_GUID).encode()).digest()).decode()
+    return Response(b"", 101, headers={"Upgrade": "websocket", "Connection": "Upgrade",
+                                       "Sec-WebSocket-Accept": accept}, takeover=_echo_frames)
+
+
+def _echo_frames(rfile, wfile) -> None:
+    while True:
+        head = rfile.read(2)
+        if len(head) < 2:
+            return
+        opcode, length = head[0] & 0x0F, head[1] & 0x7F
+        if length == 126:
+            length = int.from_bytes(rfile.read(2), "big")
+        elif length == 127:
+            length = int.from_bytes(rfile.read(8), "big")
+        mask = rfile.read(4) if head[1] & 0x80 else b"\0\0\0\0"
+        payload = bytes(b ^ mask[i % 4] for i, b in enumerate(rfile.read(length)))
+        if opcode == 8:  # close
+            return
+        if opcode == 1 and length < 126:
+            wfile.write(bytes([0x81, length]) + payload)
+            wfile.flush()
 
 
 @dataclass
@@ -77,6 +122,14 @@ class _Handler(http.server.BaseHTTPRequestHandler):
         response = site.studio.respond(request, origin, urllib.parse.urlsplit(self.path).path)
         payload = response.body.encode() if isinstance(response.body, str) else response.body
         self.send_response(response.status)
+        if response.takeover is not None:
+            for key, value in response.headers.items():
+                self.send_header(key, value)
+            self.end_headers()
+            self.wfile.flush()
+            self.close_connection = True
+            response.takeover(self.rfile, self.wfile)
+            return
         if payload or response.status not in (204, 304):
             self.send_header("Content-Type", response.content_type)
         self.send_header("Content-Length", str(len(payload)))
@@ -143,6 +196,7 @@ class StudioServer:
                                                                   ("http", 80))):
         self._tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         self._tls.load_cert_chain(cert_path, key_path)
+        self._tls.sni_callback = self._handshake_begun
         self._listeners_wanted = listeners
         self._listeners = []
         self._lock = threading.Condition()
@@ -150,6 +204,7 @@ class StudioServer:
         self._release = threading.Event()
         self.requests: list[Request] = []
         self.reports: list[Report] = []
+        self.handshakes: list[Handshake] = []
 
     # --- life -------------------------------------------------------------------------------
 
@@ -203,6 +258,27 @@ class StudioServer:
             self._routes.clear()
             self.requests.clear()
             self.reports.clear()
+            self.handshakes.clear()
+
+    def _handshake_begun(self, tls_object, host_name, context) -> None:
+        # Called with the client's hello, before the certificate is chosen or checked.
+        try:
+            port = tls_object.getsockname()[1]
+        except (AttributeError, OSError, IndexError):
+            port = 0
+        with self._lock:
+            self.handshakes.append(Handshake(host_name.lower() if host_name else None, port))
+            self._lock.notify_all()
+
+    def handshakes_for(self, host: str) -> list[Handshake]:
+        """TLS handshakes begun for the host name, on any port."""
+        with self._lock:
+            return [h for h in self.handshakes if h.host == host.lower()]
+
+    def requests_to_host(self, host: str) -> list[Request]:
+        """Requests that named the host, on any port and scheme."""
+        with self._lock:
+            return [r for r in self.requests if urllib.parse.urlsplit(r.url).hostname == host]
 
     # --- routes -----------------------------------------------------------------------------
 

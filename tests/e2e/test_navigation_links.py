@@ -44,8 +44,6 @@ class NavigationLinksTest(DrivenTestCase):
         for name, script in {
             # The web view itself refuses a page's top-level navigation to data:.
             "data:": "location.href = 'data:text/html,<p>data page</p>';",
-            # The web view cannot show mailto: itself; the studio page stays on screen.
-            "mailto:": "follow('mailto:someone@other.example');",
         }.items():
             with self.subTest(name):
                 calls = len(self.opened())

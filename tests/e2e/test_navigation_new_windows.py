@@ -2,6 +2,7 @@
 are no windows: another site loads in its frame."""
 
 import json
+import time
 
 import harness
 from harness import OTHER, STUDIO_HTTP, STUDIO_PAGE
@@ -26,7 +27,14 @@ FRAME_PAGE = harness.page(
 
 
 class NewWindowTest(DrivenTestCase):
+    def after_quiet_time(self) -> None:
+        """Requests without the user's gesture reach the browser at most once in two seconds:
+        waits until the last one (seen done at self.last_request) is that old."""
+        last = self.last_request
+        self.wait_until(lambda: time.monotonic() - last >= 2.0, "the new-window quiet time")
+
     def test_no_request_opens_a_window(self):
+        self.last_request = 0.0
         self.serve(STUDIO_HTTP + "/framing", FRAMING_PAGE)
         self.serve(OTHER + "/frame", FRAME_PAGE)
         program = self.launch()
@@ -34,16 +42,21 @@ class NewWindowTest(DrivenTestCase):
         self.wait_report("driver")
 
         with self.subTest("window.open on the studio host"):
+            self.after_quiet_time()
             popup = STUDIO_PAGE + "?popup=1"
             self.assert_sent_out(
                 "report('opened', window.open(%s) === null);" % json.dumps(popup), popup)
             self.assertEqual(self.wait_report("opened"), True)
             self.assertEqual(self.server.requests_for(popup), [])
+            self.last_request = time.monotonic()
         with self.subTest("a link aimed at a new window"):
+            self.after_quiet_time()
             self.assert_sent_out(f"follow({json.dumps(OTHER + '/blank')}, '_blank');",
                                  OTHER + "/blank")
             self.assertEqual(self.server.requests_for(OTHER + "/blank"), [])
+            self.last_request = time.monotonic()
         with self.subTest("window.open of about:blank"):
+            self.after_quiet_time()
             calls = len(self.opened())
             self.step("window.open('about:blank');")
             self.assert_nothing_more_sent_out(calls)

@@ -130,6 +130,12 @@ def focus(display: str, window: int) -> None:
     _tool(display, "xdotool", "windowfocus", "--sync", str(window)).check_returncode()
 
 
+def click(display: str, window: int, x: int, y: int) -> None:
+    """Clicks the first mouse button at a point of the window, as the user does."""
+    _tool(display, "xdotool", "mousemove", "--window", str(window), str(x), str(y),
+          "click", "1").check_returncode()
+
+
 def minimise(display: str, window: int) -> None:
     """Asks the window manager to minimise the window, as its minimise button does."""
     _tool(display, "xdotool", "windowminimize", str(window)).check_returncode()

@@ -83,6 +83,7 @@ class DebianPackageTest(unittest.TestCase):
         icons = os.path.join(SOURCE_DIR, "app", "icons", "hicolor")
         expected = {"usr/bin/quillmarch-studio",
                     "usr/lib/quillmarch-studio/quillmarch-studio-window.so",
+                    "usr/lib/quillmarch-studio/web-process/shell-web-process.so",
                     f"usr/share/applications/{APP_ID}.desktop",
                     f"usr/share/metainfo/{APP_ID}.metainfo.xml"}
         for size in os.listdir(icons):
@@ -101,7 +102,9 @@ class DebianPackageTest(unittest.TestCase):
         self.assertTrue(os.access(program, os.X_OK))
         # The installed program must not look for libraries in the build folder.
         for binary in (program, os.path.join(self.root, "usr/lib/quillmarch-studio",
-                                             "quillmarch-studio-window.so")):
+                                             "quillmarch-studio-window.so"),
+                       os.path.join(self.root, "usr/lib/quillmarch-studio",
+                                    "web-process/shell-web-process.so")):
             with self.subTest(binary=binary):
                 dynamic = run("readelf", "--dynamic", binary)
                 self.assertNotRegex(dynamic, r"\((RPATH|RUNPATH)\)")

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kStudioHost = "studio.example.com";
+const quillmarch::StudioOrigin kStudio{"https://studio.example.com", "studio.example.com",
+                                      "https://studio.example.com/my-studio/"};
 const std::string kMarker = "https://marker.invalid/";
 
 shell::Url url(const std::string& text) {
@@ -105,9 +106,18 @@ TEST_F(RecordingOpener, NavigationHookKeepsTheStudioHostAndSendsOtherSitesOut) {
       {"https://example.com/", false, "https://example.com/"},
       {"about:blank", true, std::nullopt},
       {"data:text/html,<p>hi</p>", true, std::nullopt},
-      {"mailto:someone@other.example", true, std::nullopt},
+      {"mailto:someone@other.example", false, "mailto:someone@other.example"},
+      {"MAILTO:a@b.example?subject=x y", false, "mailto:a@b.example?subject=x%20y"},
+      {"tel:+49-30-123", false, "tel:+49-30-123"},
+      {"sms:+4930123", true, std::nullopt},
       {"file:///etc/passwd", true, std::nullopt},
       {"blob:https://studio.example.com/0b5e3c5e-9a4a-4a0e-9c59-2f0b1f1e7f11", true, std::nullopt},
+      // Another origin's blob, the studio host over http or on another port: none of them is
+      // the studio origin, and none is sent out (a blob: address means nothing elsewhere).
+      {"blob:https://other.example/0b5e3c5e-9a4a-4a0e-9c59-2f0b1f1e7f11", false, std::nullopt},
+      {"blob:http://studio.example.com/0b5e3c5e-9a4a-4a0e-9c59-2f0b1f1e7f11", false, std::nullopt},
+      {"blob:https://studio.example.com:8443/0b5e3c5e", false, std::nullopt},
+      {"blob:null/0b5e3c5e", false, std::nullopt},
       {"ws://other.example/socket", true, std::nullopt},
       {"wss://other.example/socket", true, std::nullopt},
       {"ftp://other.example/file", true, std::nullopt},
@@ -115,21 +125,23 @@ TEST_F(RecordingOpener, NavigationHookKeepsTheStudioHostAndSendsOtherSitesOut) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.address);
     new_log();
-    EXPECT_EQ(quillmarch::navigation_hook(url(c.address), kStudioHost), c.stays);
+    EXPECT_EQ(quillmarch::navigation_hook(url(c.address), kStudio), c.stays);
     std::vector<std::string> expected;
     if (c.sent_out) expected.push_back("1|" + *c.sent_out);
     EXPECT_EQ(opened(expected.size()), expected);
   }
 }
 
-TEST_F(RecordingOpener, NewWindowHookDeniesEveryRequestAndSendsWebAddressesOut) {
+TEST_F(RecordingOpener, NewWindowHookDeniesEveryRequestAndSendsWebAndContactAddressesOut) {
   const std::vector<std::pair<const char*, std::optional<std::string>>> cases = {
       {"https://studio.example.com/my-studio/", "https://studio.example.com/my-studio/"},
       {"https://other.example/x?y", "https://other.example/x?y"},
       {"http://other.example/", "http://other.example/"},
       {"about:blank", std::nullopt},
-      {"mailto:someone@other.example", std::nullopt},
+      {"mailto:someone@other.example", "mailto:someone@other.example"},
+      {"tel:+4930123", "tel:+4930123"},
       {"javascript:alert(1)", std::nullopt},
+      {"file:///etc/passwd", std::nullopt},
   };
   shell::NewWindowRequest request;
   request.width = 400;
@@ -147,7 +159,7 @@ TEST_F(RecordingOpener, NewWindowHookDeniesEveryRequestAndSendsWebAddressesOut) 
 
 TEST_F(RecordingOpener, AMissingOpenerChangesNothingForTheCaller) {
   setenv("PATH", (dir_ / "empty").c_str(), 1);
-  EXPECT_FALSE(quillmarch::navigation_hook(url("https://other.example/"), kStudioHost));
+  EXPECT_FALSE(quillmarch::navigation_hook(url("https://other.example/"), kStudio));
   EXPECT_EQ(quillmarch::new_window_hook(url("https://other.example/"), {}), shell::NewWindowAnswer::Deny);
   quillmarch::open_in_browser(url("https://other.example/"));
 }

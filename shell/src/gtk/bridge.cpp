@@ -87,11 +87,28 @@ void Bridge::connect(WebKitUserContentManager* scripts, WebKitWebView* view) {
       scripts_, bridge::kHandlerName, bridge::kWorldName);
   std::string signal = std::string("script-message-with-reply-received::") + bridge::kHandlerName;
   handler_id_ = g_signal_connect(scripts_, signal.c_str(), G_CALLBACK(on_message), this);
+  load_handler_id_ = g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  // A document restored from the page cache commits with the address the page last gave
+  // itself (pushState), not the one it was loaded from; without the cache it loads anew.
+  webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view_), FALSE);
+}
+
+void Bridge::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* bridge = static_cast<Bridge*>(self);
+  const char* uri = webkit_web_view_get_uri(view);
+  try {
+    bridge->loaded_address_ = uri != nullptr ? uri : "";
+  } catch (...) {
+    // No address is no grant.
+    bridge->loaded_address_.clear();
+  }
 }
 
 void Bridge::disconnect() {
   if (scripts_ == nullptr) return;
   g_signal_handler_disconnect(scripts_, handler_id_);
+  if (view_ != nullptr) g_signal_handler_disconnect(view_, load_handler_id_);
   webkit_user_content_manager_unregister_script_message_handler_in_world(
       scripts_, bridge::kHandlerName, bridge::kWorldName);
   g_object_unref(scripts_);
@@ -137,11 +154,10 @@ void Bridge::take_call(JSCValue* message, WebKitScriptMessageReply* reply) {
   }
 
   App::Impl& impl = app_.impl();
-  // The caller is judged by the address the web view reports for its top document now,
-  // never by anything the page sends.
-  const char* uri = webkit_web_view_get_uri(view_);
+  // The caller is judged by the address its document was loaded from, never by anything
+  // the page sends or sets.
   Invocation call{std::move(*command), window_label_,
-                  page_address(uri != nullptr ? uri : "", impl.local_scheme), std::move(*args),
+                  page_address(loaded_address_, impl.local_scheme), std::move(*args),
                   std::move(attached)};
 
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));

@@ -21,13 +21,16 @@ class Bridge {
   // the page scripts of the window, so that `invoke` exists when they run.
   void add_scripts(WebKitUserContentManager* scripts);
 
-  // Starts taking calls; the grant check reads `view`'s address for each call.
+  // Starts taking calls. Each call is judged by the address `view`'s top document was
+  // loaded from (its committed load, redirects included), never by the address the page
+  // shows now: history.pushState and replaceState change that without a load.
   void connect(WebKitUserContentManager* scripts, WebKitWebView* view);
   void disconnect();
 
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
                              WebKitScriptMessageReply* reply, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   void take_call(JSCValue* message, WebKitScriptMessageReply* reply);
 
   App& app_;
@@ -35,6 +38,8 @@ class Bridge {
   WebKitUserContentManager* scripts_ = nullptr;
   WebKitWebView* view_ = nullptr;
   gulong handler_id_ = 0;
+  gulong load_handler_id_ = 0;
+  std::string loaded_address_;  // of the document on screen; empty before the first commit
 };
 
 }  // namespace shell

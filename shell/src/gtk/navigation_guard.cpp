@@ -3,63 +3,291 @@
 #include <optional>
 #include <utility>
 
+#include "gtk/bridge_scripts.hpp"
 #include "shell/url.hpp"
+#include "web_process/navigation_messages.hpp"
 
 namespace shell {
 
-NavigationGuard::NavigationGuard(std::string window_label, NavigationHook navigation,
-                                 NewWindowHook new_window)
+namespace {
+
+constexpr const char* kAnnounceHandler = "shellNavigation";
+
+// Runs in the bridge's isolated world of every top document, before the page's own scripts,
+// so that it hears each navigation first; the page can neither reach the handler nor stop
+// the event from reaching this listener. Moves within the document load nothing and are
+// not announced.
+constexpr const char* kAnnounceScript = R"JS((() => {
+  'use strict';
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers[@HANDLER@];
+  if (!handler || typeof navigation !== 'object' || navigation === null) return;
+  navigation.addEventListener('navigate', (event) => {
+    if (event.hashChange || event.destination.sameDocument) return;
+    handler.postMessage(String(event.destination.url));
+  });
+})();
+)JS";
+
+std::string announce_script() {
+  std::string text = kAnnounceScript;
+  const std::string key = "@HANDLER@";
+  text.replace(text.find(key), key.size(), std::string("\"") + kAnnounceHandler + "\"");
+  return text;
+}
+
+void set_feature(WebKitSettings* settings, const char* identifier, gboolean enabled) {
+  WebKitFeatureList* features = webkit_settings_get_all_features();
+  for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+    WebKitFeature* feature = webkit_feature_list_get(features, i);
+    if (g_strcmp0(webkit_feature_get_identifier(feature), identifier) == 0)
+      webkit_settings_set_feature_enabled(settings, feature, enabled);
+  }
+  webkit_feature_list_unref(features);
+}
+
+void prepare_settings(WebKitSettings* settings) {
+  // The engine's Navigation API is not yet on by default here; the announcements need it.
+  set_feature(settings, "NavigationAPI", TRUE);
+  // A click on a link opens a connection to its host before the navigation is judged (and
+  // <link rel=preconnect> opens one to any host the page names): no connection may leave for
+  // an address the hook sends to the browser.
+  set_feature(settings, "LinkPreconnect", FALSE);
+}
+
+std::string uri_of(WebKitURIRequest* request) {
+  const char* uri = request != nullptr ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri != nullptr ? uri : "";
+}
+
+std::optional<std::string_view> referer_of(WebKitURIRequest* request) {
+  SoupMessageHeaders* headers = request != nullptr ? webkit_uri_request_get_http_headers(request)
+                                                   : nullptr;
+  const char* referer =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  if (referer == nullptr) return std::nullopt;
+  return std::string_view(referer);
+}
+
+}  // namespace
+
+NavigationGuard::NavigationGuard(std::string window_label, std::string local_scheme,
+                                 NavigationHook navigation, NewWindowHook new_window)
     : window_label_(std::move(window_label)),
+      local_scheme_(std::move(local_scheme)),
       navigation_(std::move(navigation)),
       new_window_(std::move(new_window)) {}
 
 NavigationGuard::~NavigationGuard() { disconnect(); }
 
-void NavigationGuard::connect(WebKitWebView* view) {
+void NavigationGuard::add_scripts(WebKitUserContentManager* scripts) {
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      announce_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge::kWorldName, nullptr, nullptr);
+  webkit_user_content_manager_add_script(scripts, script);
+  webkit_user_script_unref(script);
+}
+
+void NavigationGuard::connect(WebKitUserContentManager* scripts, WebKitWebView* view) {
   view_ = view;
-  handlers_[0] = g_signal_connect(view, "resource-load-started",
-                                  G_CALLBACK(on_resource_load_started), this);
-  handlers_[1] = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-  handlers_[2] = g_signal_connect(view, "create", G_CALLBACK(on_create), this);
-  handlers_[3] = g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  prepare_settings(webkit_web_view_get_settings(view));
+  scripts_ = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(scripts));
+  webkit_user_content_manager_register_script_message_handler_in_world(scripts_, kAnnounceHandler,
+                                                                       bridge::kWorldName);
+  std::string signal = std::string("script-message-received::") + kAnnounceHandler;
+  script_handler_ = g_signal_connect(scripts_, signal.c_str(), G_CALLBACK(on_announced), this);
+  view_handlers_[0] = g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  view_handlers_[1] = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  view_handlers_[2] = g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  view_handlers_[3] = g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  view_handlers_[4] =
+      g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
+}
+
+void NavigationGuard::expect_load(const std::string& address) {
+  marks_.announce(address, g_get_monotonic_time());
 }
 
 void NavigationGuard::disconnect() {
+  if (scripts_ != nullptr) {
+    g_signal_handler_disconnect(scripts_, script_handler_);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(
+        scripts_, kAnnounceHandler, bridge::kWorldName);
+    g_object_unref(scripts_);
+    scripts_ = nullptr;
+  }
   if (view_ == nullptr) return;
-  for (gulong& id : handlers_) {
+  for (gulong& id : view_handlers_) {
     if (id != 0) g_signal_handler_disconnect(view_, id);
     id = 0;
   }
   view_ = nullptr;
 }
 
-void NavigationGuard::on_resource_load_started(WebKitWebView* view, WebKitWebResource* resource,
-                                               WebKitURIRequest* request, gpointer self) {
-  // Only the top document's own resource; frames and subresources pass untouched.
-  if (resource != webkit_web_view_get_main_resource(view)) return;
-  static_cast<NavigationGuard*>(self)->judge(webkit_uri_request_get_uri(request));
+void NavigationGuard::on_announced(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                   gpointer self) {
+  try {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    gchar* address = jsc_value_to_string(value);
+    static_cast<NavigationGuard*>(self)->marks_.announce(address, g_get_monotonic_time());
+    g_free(address);
+  } catch (...) {
+    // Unannounced, a load of the top document is held back in the web process instead.
+  }
+}
+
+gboolean NavigationGuard::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                           WebKitPolicyDecisionType type, gpointer self) {
+  auto* guard = static_cast<NavigationGuard*>(self);
+  try {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+      return guard->decide_navigation(decision);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return guard->decide_response(decision);
+    return FALSE;
+  } catch (...) {
+    // Out of memory while judging: nothing loads.
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+}
+
+bool NavigationGuard::decide_navigation(WebKitPolicyDecision* decision) {
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const std::string uri = uri_of(webkit_navigation_action_get_request(action));
+  const char* view_uri = webkit_web_view_get_uri(view_);
+  NavigationFacts facts;
+  facts.address = uri;
+  facts.redirect = webkit_navigation_action_is_redirect(action);
+  facts.view_address = view_uri != nullptr ? view_uri : "";
+  facts.top_load_pending = top_load_pending_;
+  facts.announced = !facts.redirect && marks_.take(uri, g_get_monotonic_time());
+  if (!is_top_document_navigation(facts) && !facts.redirect && !web_view_shows(uri)) {
+    // An address the web view cannot show (the top document does not announce these): its
+    // load could only fail, and starting it would end the page's own loads. Nothing starts;
+    // the hook decides where a click on it goes.
+    webkit_policy_decision_ignore(decision);
+    if (webkit_navigation_action_is_user_gesture(action)) (void)ask(uri.c_str());
+    return TRUE;
+  }
+  if (!is_top_document_navigation(facts)) {
+    // A frame's own navigation loads inside the frame; other handlers may still judge it.
+    // Should it be the top document's after all, the web process holds it back: but not a
+    // move through the history, which the top document does not announce either and which
+    // would come back as a new load. Its address was shown in the window before; it is put
+    // to the hook when its response arrives.
+    if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_BACK_FORWARD)
+      tell_web_process(navigation_messages::kUnplaced, uri);
+    return FALSE;
+  }
+  if (!ask(uri.c_str())) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  approved_ = uri;
+  tell_web_process(navigation_messages::kPlaced, uri);
+  return FALSE;
+}
+
+bool NavigationGuard::web_view_shows(const std::string& uri) const {
+  std::optional<Url> url = Url::parse(uri);
+  if (!url) return true;  // the web view's own error, as before
+  const std::string& scheme = url->scheme();
+  return scheme == "http" || scheme == "https" || scheme == "blob" || scheme == "data" ||
+         scheme == "about" || scheme == "file" || scheme == local_scheme_;
+}
+
+void NavigationGuard::tell_web_process(const char* message_name, const std::string& uri) {
+  // Only a request to the network needs holding back.
+  if (!g_str_has_prefix(uri.c_str(), "http://") && !g_str_has_prefix(uri.c_str(), "https://"))
+    return;
+  WebKitUserMessage* message =
+      webkit_user_message_new(message_name, g_variant_new_string(uri.c_str()));
+  webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
+}
+
+bool NavigationGuard::decide_response(WebKitPolicyDecision* decision) {
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+  const std::string uri = uri_of(webkit_response_policy_decision_get_request(response));
+  if (same_document_address(uri, approved_)) return FALSE;
+  // A load of the top document that was not put to the hook before it started.
+  if (ask(uri.c_str())) {
+    approved_ = uri;
+    return FALSE;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 void NavigationGuard::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  // A server redirect of the top document: the new address follows the same rule.
-  if (event != WEBKIT_LOAD_REDIRECTED) return;
-  static_cast<NavigationGuard*>(self)->judge(webkit_web_view_get_uri(view));
+  auto* guard = static_cast<NavigationGuard*>(self);
+  if (event == WEBKIT_LOAD_STARTED) {
+    guard->top_load_pending_ = true;
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    guard->top_load_pending_ = false;
+    const char* uri = webkit_web_view_get_uri(view);
+    try {
+      guard->loaded_ = uri != nullptr ? uri : "";
+    } catch (...) {
+      guard->loaded_.clear();
+    }
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    guard->top_load_pending_ = false;
+  }
 }
 
-gboolean NavigationGuard::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error,
-                                         gpointer) {
-  // An address the web view cannot show itself (mailto:, tel: and the like) ends its load
-  // here. The page on screen stays, as after a cancelled navigation, instead of an error
-  // page taking its place and its state with it.
-  return g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI);
+gboolean NavigationGuard::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri,
+                                         GError* error, gpointer self) {
+  auto* guard = static_cast<NavigationGuard*>(self);
+  // A load that replaced the failed one may be under way already.
+  guard->top_load_pending_ = webkit_web_view_is_loading(view);
+  // The load the web process held back: the page on screen stays, with no error page.
+  if (g_strcmp0(uri, navigation_messages::kHeldBackAddress) == 0) return TRUE;
+  if (!g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI))
+    return FALSE;
+  // An address the web view cannot show itself (mailto:, tel: and the like) that the top
+  // document followed without announcing it: the hook decides where it goes. The page on
+  // screen stays instead of an error page taking its place and its state with it.
+  try {
+    if (uri != nullptr && !same_document_address(uri, guard->approved_)) (void)guard->ask(uri);
+  } catch (...) {
+    // Nothing opens.
+  }
+  return TRUE;
+}
+
+gboolean NavigationGuard::on_user_message(WebKitWebView*, WebKitUserMessage* message,
+                                          gpointer self) {
+  if (g_strcmp0(webkit_user_message_get_name(message), navigation_messages::kHeldBack) != 0)
+    return FALSE;
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING))
+    return TRUE;
+  try {
+    static_cast<NavigationGuard*>(self)->held_back(g_variant_get_string(parameters, nullptr));
+  } catch (...) {
+    // The load stays stopped.
+  }
+  return TRUE;
+}
+
+void NavigationGuard::held_back(const std::string& uri) {
+  // Only while the top document's load of it is under way: a frame's load of the very
+  // address the top document shows is simply stopped.
+  if (!top_load_pending_) return;
+  if (!ask(uri.c_str())) return;
+  // The hook lets it load: load it as the window's own navigation.
+  expect_load(uri);
+  webkit_web_view_load_uri(view_, uri.c_str());
 }
 
 GtkWidget* NavigationGuard::on_create(WebKitWebView*, WebKitNavigationAction* action,
                                       gpointer self) {
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   try {
-    static_cast<NavigationGuard*>(self)->ask_new_window(
-        request != nullptr ? webkit_uri_request_get_uri(request) : nullptr);
+    static_cast<NavigationGuard*>(self)->ask_new_window(action);
   } catch (...) {
     // Nothing opens either way.
   }
@@ -67,22 +295,28 @@ GtkWidget* NavigationGuard::on_create(WebKitWebView*, WebKitNavigationAction* ac
   return nullptr;
 }
 
-void NavigationGuard::judge(const char* uri) {
-  if (!navigation_) return;
-  bool go_on = false;
+bool NavigationGuard::ask(const char* uri) {
+  if (!navigation_) return true;
   try {
     // An address that does not parse is not put to the hook and does not load.
-    if (std::optional<Url> url = Url::parse(uri != nullptr ? uri : "")) go_on = navigation_(*url);
+    if (std::optional<Url> url = Url::parse(uri != nullptr ? uri : "")) return navigation_(*url);
   } catch (...) {
-    go_on = false;
   }
-  if (!go_on) webkit_web_view_stop_loading(view_);
+  return false;
 }
 
-void NavigationGuard::ask_new_window(const char* uri) {
+void NavigationGuard::ask_new_window(WebKitNavigationAction* action) {
   if (!new_window_) return;
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  std::optional<Url> loaded = Url::parse(loaded_);
+  const std::string top_origin = loaded ? loaded->origin() : "null";
+  if (!new_windows_.admit(referer_matches_origin(referer_of(request), top_origin),
+                          webkit_navigation_action_is_user_gesture(action),
+                          g_get_monotonic_time()))
+    return;
   // A window opened without an address would show about:blank.
-  std::string address = uri != nullptr && *uri != '\0' ? uri : "about:blank";
+  std::string address = uri_of(request);
+  if (address.empty()) address = "about:blank";
   if (std::optional<Url> url = Url::parse(address)) {
     NewWindowRequest details;
     details.opener_label = window_label_;

@@ -29,7 +29,8 @@ ShellWindow::ShellWindow(App& app, WindowParts& parts)
       bridge_(app, parts.decl.label),
       context_menu_(parts.decl.label, std::move(parts.open_link_label), parts.developer_tools,
                     parts.new_window),
-      guard_(parts.decl.label, std::move(parts.navigation), std::move(parts.new_window)),
+      guard_(parts.decl.label, app.impl().local_scheme, std::move(parts.navigation),
+             std::move(parts.new_window)),
       notice_(std::make_shared<WindowNotice>()),
       downloads_(parts.start_address, notice_),
       load_error_(std::move(parts.load_error_page)),
@@ -47,6 +48,7 @@ std::unique_ptr<ShellWindow> ShellWindow::open(App& app, WebKitWebContext* web_c
   } else {
     gtk_widget_show(GTK_WIDGET(window->view_));
   }
+  window->guard_.expect_load(parts.start_address);
   webkit_web_view_load_uri(window->view_, parts.start_address.c_str());
   return window;
 }
@@ -72,6 +74,7 @@ void ShellWindow::build_toplevel(const WindowDecl& decl) {
 void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowParts& parts) {
   WebKitUserContentManager* scripts = webkit_user_content_manager_new();
   bridge_.add_scripts(scripts);
+  guard_.add_scripts(scripts);
   for (const auto& [text, top_frame_only] : parts.page_scripts) {
     WebKitUserScript* script = webkit_user_script_new(
         text.c_str(),
@@ -90,8 +93,9 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   g_object_unref(settings);
   apply_web_view_settings(view_, parts.decl);
   bridge_.connect(scripts, view_);
+  // Before the load error page: a load the guard stopped is no error to show.
+  guard_.connect(scripts, view_);
   g_object_unref(scripts);
-  guard_.connect(view_);
   downloads_.connect(web_context, view_);
   load_error_.connect(view_);
   context_menu_.connect(view_);

@@ -1,7 +1,10 @@
 #include "gtk/web_context.hpp"
 
+#include <dlfcn.h>
+
 #include "gtk/local_scheme.hpp"
 #include "shell/file_name.hpp"
+#include "web_process/navigation_messages.hpp"
 
 namespace shell {
 
@@ -52,6 +55,20 @@ void refuse_download_without_view(WebKitWebContext*, WebKitDownload* download, g
   if (webkit_download_get_web_view(download) == nullptr) webkit_download_cancel(download);
 }
 
+// Every web process loads the shell's web-process module from the folder beside the module
+// that holds this code (the window module, in the build folder as where it is installed).
+void load_web_process_module(WebKitWebContext* web_context) {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&load_web_process_module), &info) == 0 ||
+      info.dli_fname == nullptr || !g_path_is_absolute(info.dli_fname))
+    return;
+  g_autofree gchar* own_folder = g_path_get_dirname(info.dli_fname);
+  g_autofree gchar* folder =
+      g_build_filename(own_folder, navigation_messages::kModuleFolder, nullptr);
+  if (g_file_test(folder, G_FILE_TEST_IS_DIR))
+    webkit_web_context_set_web_extensions_directory(web_context, folder);
+}
+
 }  // namespace
 
 Result<WebKitWebContext*> create_web_context(const Context& context,
@@ -67,6 +84,7 @@ Result<WebKitWebContext*> create_web_context(const Context& context,
 
   // Page content runs in a sandboxed web process; must be set before the first one starts.
   webkit_web_context_set_sandbox_enabled(web_context, TRUE);
+  load_web_process_module(web_context);
 
   if (Result<void> trusted = trust_certificates(web_context, context); !trusted) {
     g_object_unref(web_context);

@@ -1,0 +1,63 @@
+#include "core/navigation_judgement.hpp"
+
+#include <algorithm>
+
+#include "shell/url.hpp"
+
+namespace shell {
+
+namespace {
+
+std::string_view without_fragment(std::string_view address) {
+  return address.substr(0, address.find('#'));
+}
+
+}  // namespace
+
+void TopNavigationMarks::announce(std::string_view address, std::int64_t now_us) {
+  forget_old(now_us);
+  if (marks_.size() == kCapacity) marks_.pop_front();
+  marks_.push_back({std::string(address), now_us});
+}
+
+bool TopNavigationMarks::take(std::string_view address, std::int64_t now_us) {
+  forget_old(now_us);
+  auto found = std::find_if(marks_.begin(), marks_.end(), [&](const Mark& mark) {
+    return same_document_address(mark.address, address);
+  });
+  if (found == marks_.end()) return false;
+  marks_.erase(marks_.begin(), found + 1);
+  return true;
+}
+
+void TopNavigationMarks::forget_old(std::int64_t now_us) {
+  while (!marks_.empty() && now_us - marks_.front().time_us > kLifetimeUs) marks_.pop_front();
+}
+
+bool same_document_address(std::string_view a, std::string_view b) {
+  return !a.empty() && without_fragment(a) == without_fragment(b);
+}
+
+bool is_top_document_navigation(const NavigationFacts& facts) {
+  if (facts.redirect)
+    return facts.top_load_pending && same_document_address(facts.address, facts.view_address);
+  return facts.announced;
+}
+
+bool NewWindowGate::admit(bool from_top_origin, bool user_gesture, std::int64_t now_us) {
+  if (!from_top_origin) return false;
+  if (user_gesture) return true;
+  if (last_ungestured_us_ && now_us - *last_ungestured_us_ < kQuietUs) return false;
+  last_ungestured_us_ = now_us;
+  return true;
+}
+
+bool referer_matches_origin(std::optional<std::string_view> referer, std::string_view top_origin) {
+  if (!referer || referer->empty()) return true;
+  std::optional<Url> parsed = Url::parse(*referer);
+  if (!parsed) return false;
+  const std::string origin = parsed->origin();
+  return origin != "null" && origin == top_origin;
+}
+
+}  // namespace shell
