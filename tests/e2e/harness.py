@@ -15,6 +15,7 @@ import time
 import unittest
 import urllib.parse
 
+import program_user
 import sandbox
 import studio_server
 import x11
@@ -116,6 +117,7 @@ class _Run:
         self.display = None
         self.infrastructure = set()   # pids that live for the whole run
         self.work = None
+        self.user = None              # whom the program runs as; None: as this process
 
     def start(self):
         for path, what in ((CONFIG.program, "program"), (CONFIG.cert, "test certificate")):
@@ -125,12 +127,24 @@ class _Run:
             CONFIG.build_dir, CONFIG.program, CONFIG.cert, _HERE])
         self.sandbox.set_up()
         self.work = tempfile.mkdtemp(prefix="e2e-run-")
+        self.user = self._program_user()
         self.xvfb = x11.Xvfb(os.path.join(self.work, "xvfb.log"))
         self.display = self.xvfb.start(TIMEOUT)
         self.infrastructure.add(self.xvfb.proc.pid)
         key = os.path.join(os.path.dirname(CONFIG.cert), "studio.key")
         self.server = studio_server.StudioServer(CONFIG.cert, key)
         self.server.start()
+
+    def _program_user(self):
+        user = program_user.make(self.work)
+        if user is None:
+            return None
+        blocked = user.unreachable([CONFIG.program, CONFIG.build_dir])
+        if blocked:
+            print(f"e2e: an ordinary user cannot reach {', '.join(blocked)} (a folder on the "
+                  "way lets only its owner in): the program runs as root", file=sys.stderr)
+            return None
+        return user
 
     def clear_tmp(self):
         display = self.display.lstrip(":")
@@ -160,13 +174,15 @@ def add_host(name: str) -> None:
 class Program:
     """A running launch of the program, its output captured in files."""
 
-    def __init__(self, argv, env, cwd, output_stem):
+    def __init__(self, argv, env, cwd, output_stem, user=None):
         self.argv = argv
         self.stdout_path = output_stem + ".stdout"
         self.stderr_path = output_stem + ".stderr"
+        as_user = {} if user is None else {"user": user.uid, "group": user.gid,
+                                           "extra_groups": []}
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                                         stdout=out, stderr=err)
+                                         stdout=out, stderr=err, **as_user)
         self.pid = self.proc.pid
 
     @property
@@ -266,6 +282,8 @@ class TestCase(unittest.TestCase):
             os.makedirs(os.path.join(self.home, folder))
         with open(os.path.join(self.home, ".config", "user-dirs.dirs"), "w") as f:
             f.write('XDG_DESKTOP_DIR="$HOME/Desktop"\n')
+        if RUN.user:
+            RUN.user.set_home(self.home)
         self.bin = os.path.join(self.workdir, "bin")
         os.makedirs(self.bin)
         self.xdg_open_log = os.path.join(self.workdir, "xdg-open.log")
@@ -276,8 +294,8 @@ class TestCase(unittest.TestCase):
     # --- launching ------------------------------------------------------------------------
 
     def environment(self, xdg_open: str = "record") -> dict:
-        """The environment of a launch: a fresh user with no session bus and no
-        XDG_RUNTIME_DIR. xdg_open is "record" (exits 0), "fail" (records, exits 1) or
+        """The environment of a launch: a fresh, ordinary user (see program_user.py) with no
+        session bus and no XDG_RUNTIME_DIR. xdg_open is "record" (exits 0), "fail" (records, exits 1) or
         "missing" (PATH holds nothing else either)."""
         opener = os.path.join(self.bin, "xdg-open")
         if os.path.exists(opener):
@@ -290,8 +308,9 @@ class TestCase(unittest.TestCase):
         elif xdg_open != "missing":
             raise ValueError(xdg_open)
         path = self.bin if xdg_open == "missing" else f"{self.bin}:/usr/local/bin:/usr/bin:/bin"
+        name = RUN.user.name if RUN.user else "root"
         return {
-            "HOME": self.home, "USER": "root", "LOGNAME": "root", "PATH": path,
+            "HOME": self.home, "USER": name, "LOGNAME": name, "PATH": path,
             "DISPLAY": self.display, "LANG": "C.UTF-8",
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
@@ -302,8 +321,9 @@ class TestCase(unittest.TestCase):
 
     def launch(self, *args: str, env: dict | None = None, xdg_open: str = "record",
                cwd: str | None = None, program: str | None = None) -> Program:
-        """Starts the program (or another, given by path) with these arguments. env adds to
-        (a value of None removes from) the environment above."""
+        """Starts the program (or another, given by path) with these arguments, as the test
+        user, who is first given what the test made in its folder (home included). env adds
+        to (a value of None removes from) the environment above."""
         full_env = self.environment(xdg_open)
         for key, value in (env or {}).items():
             if value is None:
@@ -311,7 +331,10 @@ class TestCase(unittest.TestCase):
             else:
                 full_env[key] = value
         stem = os.path.join(self.workdir, f"program-{len(self.programs) + 1}")
-        launched = Program([program or CONFIG.program, *args], full_env, cwd or self.workdir, stem)
+        if RUN.user:
+            RUN.user.hand_over(self.workdir)
+        launched = Program([program or CONFIG.program, *args], full_env, cwd or self.workdir, stem,
+                           RUN.user)
         self.programs.append(launched)
         return launched
 

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# Tries the README on a fresh Debian 12 machine: makes a minimal Debian 12 system in a folder
+# (debootstrap, from the Debian mirror this machine's apt uses), copies a clone of this
+# checkout's committed HEAD into a new user's home, and runs the README's two commands there as
+# that user would, with sudo for the package installs:
+#   scripts/run.sh   under a display, for a while: the window and its page must show, and the
+#                    program must stay up; then it is ended;
+#   scripts/test.sh  every test, the sanitizer builds included.
+# It ends with how long each step took and the closing lines of each test run. It takes long
+# (an hour or more on two cores): run it by hand, not in CI. Needs root (debootstrap, mounts).
+#
+#   scripts/test-fresh-machine.sh [folder]    # default: build-fresh/ in this checkout
+#
+# The folder's Debian system is made anew on each run and kept afterwards for a look
+# (folder/root, the output in folder/*.log, the screenshot in folder/run-window.png).
+#
+# How the fresh system is entered: not with a plain chroot. The kernel refuses new user
+# namespaces to a chrooted process, and both the web view's sandbox (bubblewrap) and the
+# end-to-end tests (run without root, they map themselves to root in a user namespace) need
+# them; measured here: `unshare --user` fails in a chroot with "Operation not permitted" and
+# succeeds in the same tree after pivot_root. So each step runs in a mount namespace of its
+# own whose root is the fresh system (pivot_root, so the process is not "chrooted"), with a
+# new /proc (and a PID namespace of its own, so ending the step ends every process it left),
+# the machine's /dev and /sys bound in, and an empty /run, as a booted machine has. The
+# network is the machine's, so apt reaches the mirror. systemd-nspawn would do the same but
+# wants systemd on the machine; unshare comes with util-linux, which every Debian has.
+#
+# The display: a screen belongs to the machine, not to the program's install, so an Xvfb runs
+# outside the fresh system and the program inside reaches it through its abstract socket
+# (same network namespace); nothing display-related is installed into the fresh system that
+# scripts/run.sh would not install itself.
+#
+# Downloads: the fresh system's apt uses this machine's package folder
+# (/var/cache/apt/archives) as its download cache, so packages already fetched once are not
+# fetched again; apt still resolves and verifies every package against the mirror's indexes
+# itself. Set QUILLMARCH_FRESH_NO_CACHE=1 to download everything.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+checkout=$PWD
+
+if [ "$(id -u)" -ne 0 ]; then exec sudo -E "$0" "$@"; fi
+for tool in debootstrap unshare git Xvfb xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "fresh: $tool is missing (apt-get install debootstrap xvfb xdotool imagemagick git util-linux)" >&2; exit 1; }
+done
+
+folder=$(realpath -m "${1:-build-fresh}")
+root=$folder/root
+user=newuser
+home=/home/$user
+suite=bookworm
+run_time_limit=${QUILLMARCH_FRESH_RUN_SECONDS:-30}   # how long run.sh's window must stay up
+
+# The Debian mirror and security mirror that this machine's apt uses.
+mirror=$(grep -hs -E '^(URIs:|deb )' /etc/apt/sources.list /etc/apt/sources.list.d/*.sources \
+           /etc/apt/sources.list.d/*.list | grep -v security \
+         | grep -oE 'https?://[^ ]+/debian/?' | head -n1)
+security=$(grep -hs -E '^(URIs:|deb )' /etc/apt/sources.list /etc/apt/sources.list.d/*.sources \
+             /etc/apt/sources.list.d/*.list \
+           | grep -oE 'https?://[^ ]+/debian-security/?' | head -n1)
+[ -n "$mirror" ] || { echo "fresh: no Debian mirror in this machine's apt sources" >&2; exit 1; }
+
+mkdir -p "$folder"
+summary=$folder/summary.txt
+: >"$summary"
+note() { printf '%s\n' "$*" | tee -a "$summary"; }
+
+# step NAME COMMAND...: runs a step, logs its output to folder/NAME.log, notes its time.
+step() {
+  local name=$1; shift
+  local start=$SECONDS status=0
+  echo "== $name (log: $folder/$name.log)"
+  "$@" >"$folder/$name.log" 2>&1 || status=$?
+  note "$(printf '%-12s %5d s  %s' "$name" $((SECONDS - start)) \
+          "$([ $status -eq 0 ] && echo ok || echo "FAILED (status $status)")")"
+  return $status
+}
+
+# "${enter[@]}" COMMAND...: runs a command as root of the fresh system, as described above.
+enter=(unshare --mount --propagation private --pid --fork --kill-child -- \
+    bash -euo pipefail -c '
+      root=$1; shift
+      mount --rbind "$root" "$root"        # pivot_root wants the new root to be a mount
+      mount -t proc proc "$root/proc"
+      mount --rbind /sys "$root/sys"
+      mount --rbind /dev "$root/dev"
+      mount -t tmpfs -o mode=755 tmpfs "$root/run"
+      if [ -z "${QUILLMARCH_FRESH_NO_CACHE:-}" ]; then
+        mount --bind /var/cache/apt/archives "$root/var/cache/apt/archives"
+      fi
+      cd "$root"
+      mkdir -p .old-root
+      pivot_root . .old-root
+      umount -l /.old-root
+      rmdir /.old-root
+      cd /
+      exec env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+        TERM=dumb "$@"' fresh)
+in_machine() { "${enter[@]}" "$root" "$@"; }
+
+# as_user COMMAND-TEXT: runs a shell command as the new user, in a login shell in their home.
+as_user() {
+  in_machine su --login "$user" --shell /bin/bash --command "$1"
+}
+
+make_system() {
+  rm -rf --one-file-system "$root"
+  local cache=()
+  [ -z "${QUILLMARCH_FRESH_NO_CACHE:-}" ] && cache=(--cache-dir=/var/cache/apt/archives)
+  debootstrap "${cache[@]}" --include=sudo "$suite" "$root" "$mirror"
+}
+
+set_up_system() {
+  {
+    echo "deb $mirror $suite main"
+    echo "deb $mirror $suite-updates main"
+    [ -n "$security" ] && echo "deb $security $suite-security main"
+  } >"$root/etc/apt/sources.list"
+  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  printf '127.0.0.1 localhost\n127.0.1.1 %s\n::1 localhost ip6-localhost\n' "$(hostname)" \
+    >"$root/etc/hosts"
+  # The user a Debian install makes when root has no password: a member of sudo. Here sudo
+  # asks for no password, as no one is there to type it.
+  in_machine adduser --disabled-password --gecos "New User" "$user"
+  in_machine adduser "$user" sudo
+  echo "$user ALL=(ALL:ALL) NOPASSWD: ALL" >"$root/etc/sudoers.d/$user"
+  chmod 440 "$root/etc/sudoers.d/$user"
+  in_machine apt-get update
+}
+
+copy_clone() {
+  local target=$root$home/quillmarch-studio
+  git clone --quiet --no-hardlinks "$checkout" "$target"
+  git -C "$target" remote remove origin
+  in_machine chown -R "$user:$user" "$home/quillmarch-studio"
+  git -C "$target" log -1 --format='%H %s'
+}
+
+# scripts/run.sh on a display until its window shows a page and has stayed up a while.
+xvfb_pid=
+stop_display() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" || true; }
+trap stop_display EXIT
+
+try_run() {
+  local fd_file=$folder/xvfb.display
+  : >"$fd_file"
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$fd_file" >"$folder/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  until [ -s "$fd_file" ]; do sleep 0.2; kill -0 "$xvfb_pid"; done
+  local display=":$(tr -d '\n' <"$fd_file")"
+  echo "display $display"
+
+  # Its own process, so that ending it ends the whole step (its PID namespace).
+  (exec "${enter[@]}" "$root" su --login "$user" --shell /bin/bash \
+     --command "cd quillmarch-studio && DISPLAY=$display exec scripts/run.sh") &
+  local run_pid=$!
+  local window= deadline=$((SECONDS + 5400))
+  until window=$(DISPLAY=$display xdotool search --onlyvisible --name '^Quillmarch Studio$' 2>/dev/null | head -n1) && [ -n "$window" ]; do
+    kill -0 "$run_pid" 2>/dev/null || { wait "$run_pid" || true; echo "scripts/run.sh ended before a window showed"; return 1; }
+    [ $SECONDS -lt $deadline ] || { kill "$run_pid"; echo "no window in time"; return 1; }
+    sleep 1
+  done
+  echo "window $window after $SECONDS s of the script"
+  # The boot page, then the studio or the page saying it cannot be reached: dark text.
+  local shown=0 until_time=$((SECONDS + 120))
+  while [ $SECONDS -lt $until_time ]; do
+    if DISPLAY=$display import -window root "$folder/run-window.png" 2>/dev/null &&
+       awk "BEGIN { exit !($(convert "$folder/run-window.png" -format '%[fx:minima]' info:) < 0.3) }"; then
+      shown=1; break
+    fi
+    sleep 1
+  done
+  [ $shown -eq 1 ] || { kill "$run_pid"; echo "the window never showed a page"; return 1; }
+  echo "the window shows a page (screenshot: $folder/run-window.png)"
+  sleep "$run_time_limit"
+  kill -0 "$run_pid" 2>/dev/null || { echo "the program ended by itself"; return 1; }
+  DISPLAY=$display import -window root "$folder/run-window.png"
+  echo "still up after $run_time_limit s more; ending it"
+  kill "$run_pid"   # unshare's PID namespace: every process of the step ends with it
+  wait "$run_pid" || true
+  stop_display
+  xvfb_pid=
+}
+
+try_tests() {
+  as_user "cd quillmarch-studio && scripts/test.sh"
+}
+
+note "fresh Debian machine in $root (mirror $mirror)"
+failed=0
+step debootstrap make_system || exit 1
+step set-up set_up_system || exit 1
+step clone copy_clone || exit 1
+note "  clone of $(tail -n1 "$folder/clone.log")"
+step run.sh try_run || failed=1
+step test.sh try_tests || failed=1
+
+note ""
+note "closing lines of the test runs (ctest per build; sanitizer builds after the first):"
+grep -E 'tests passed|tests failed|^sanitizers|The following tests FAILED|^\s+[0-9]+ - ' \
+  "$folder/test.sh.log" | tee -a "$summary" || true
+echo "summary: $summary"
+exit $failed
