@@ -51,12 +51,12 @@ suite=bookworm
 run_time_limit=${QUILLMARCH_FRESH_RUN_SECONDS:-30}   # how long run.sh's window must stay up
 
 # The Debian mirror and security mirror that this machine's apt uses.
-mirror=$(grep -hs -E '^(URIs:|deb )' /etc/apt/sources.list /etc/apt/sources.list.d/*.sources \
-           /etc/apt/sources.list.d/*.list | grep -v security \
-         | grep -oE 'https?://[^ ]+/debian/?' | head -n1)
-security=$(grep -hs -E '^(URIs:|deb )' /etc/apt/sources.list /etc/apt/sources.list.d/*.sources \
-             /etc/apt/sources.list.d/*.list \
-           | grep -oE 'https?://[^ ]+/debian-security/?' | head -n1)
+apt_uris() {
+  cat /etc/apt/sources.list /etc/apt/sources.list.d/*.sources /etc/apt/sources.list.d/*.list \
+    2>/dev/null | grep -E '^(URIs:|deb )' || true
+}
+mirror=$(apt_uris | grep -oE 'https?://[^ ]+/debian/?' | sed -n 1p || true)
+security=$(apt_uris | grep -oE 'https?://[^ ]+/debian-security/?' | sed -n 1p || true)
 [ -n "$mirror" ] || { echo "fresh: no Debian mirror in this machine's apt sources" >&2; exit 1; }
 
 mkdir -p "$folder"
