@@ -12,7 +12,8 @@
 #   scripts/test-fresh-machine.sh [folder]    # default: build-fresh/ in this checkout
 #
 # The folder's Debian system is made anew on each run and kept afterwards for a look
-# (folder/root, the output in folder/*.log, the screenshot in folder/run-window.png).
+# (folder/root, the output in folder/*.log, the screenshot in folder/run-window.png);
+# QUILLMARCH_FRESH_REUSE=1 keeps the one an earlier run made, for work on this script.
 #
 # How the fresh system is entered: not with a plain chroot. The kernel refuses new user
 # namespaces to a chrooted process, and both the web view's sandbox (bubblewrap) and the
@@ -129,10 +130,11 @@ set_up_system() {
 
 copy_clone() {
   local target=$root$home/quillmarch-studio
+  rm -rf --one-file-system "$target"
   git clone --quiet --no-hardlinks "$checkout" "$target"
   git -C "$target" remote remove origin
-  in_machine chown -R "$user:$user" "$home/quillmarch-studio"
   git -C "$target" log -1 --format='%H %s'
+  in_machine chown -R "$user:$user" "$home/quillmarch-studio"
 }
 
 # scripts/run.sh on a display until its window shows a page and has stayed up a while.
@@ -187,8 +189,13 @@ try_tests() {
 
 note "fresh Debian machine in $root (mirror $mirror)"
 failed=0
-step debootstrap make_system || exit 1
-step set-up set_up_system || exit 1
+if [ -n "${QUILLMARCH_FRESH_REUSE:-}" ] && [ -e "$root/etc/sudoers.d/$user" ]; then
+  # For work on this script: the system the last run made, only the clone anew.
+  note "reusing the system made by an earlier run"
+else
+  step debootstrap make_system || exit 1
+  step set-up set_up_system || exit 1
+fi
 step clone copy_clone || exit 1
 note "  clone of $(tail -n1 "$folder/clone.log")"
 step run.sh try_run || failed=1
