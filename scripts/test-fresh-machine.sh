@@ -41,7 +41,9 @@ checkout=$PWD
 
 if [ "$(id -u)" -ne 0 ]; then exec sudo -E "$0" "$@"; fi
 for tool in debootstrap unshare git Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "fresh: $tool is missing (apt-get install debootstrap xvfb xdotool imagemagick git util-linux)" >&2; exit 1; }
+  command -v "$tool" >/dev/null && continue
+  echo "fresh: $tool is missing (apt-get install debootstrap xvfb xdotool imagemagick git)" >&2
+  exit 1
 done
 
 folder=$(realpath -m "${1:-build-fresh}")
@@ -155,18 +157,25 @@ try_run() {
   (exec "${enter[@]}" "$root" su --login "$user" --shell /bin/bash \
      --command "cd quillmarch-studio && DISPLAY=$display exec scripts/run.sh") &
   local run_pid=$!
-  local window= deadline=$((SECONDS + 5400))
-  until window=$(DISPLAY=$display xdotool search --onlyvisible --name '^Quillmarch Studio$' 2>/dev/null | head -n1) && [ -n "$window" ]; do
-    kill -0 "$run_pid" 2>/dev/null || { wait "$run_pid" || true; echo "scripts/run.sh ended before a window showed"; return 1; }
+  local window= started=$SECONDS deadline=$((SECONDS + 5400))
+  until window=$(DISPLAY=$display xdotool search --onlyvisible --name '^Quillmarch Studio$' \
+                   2>/dev/null | head -n1) && [ -n "$window" ]; do
+    if ! kill -0 "$run_pid" 2>/dev/null; then
+      wait "$run_pid" || true
+      echo "scripts/run.sh ended before a window showed"
+      return 1
+    fi
     [ $SECONDS -lt $deadline ] || { kill "$run_pid"; echo "no window in time"; return 1; }
     sleep 1
   done
-  echo "window $window after $SECONDS s of the script"
-  # The boot page, then the studio or the page saying it cannot be reached: dark text.
-  local shown=0 until_time=$((SECONDS + 120))
+  echo "window $window, $((SECONDS - started)) s after scripts/run.sh started"
+  # The boot page, then the studio or the page saying it cannot be reached: text on a
+  # background, so both dark and light pixels in the window.
+  local shown=0 until_time=$((SECONDS + 120)) picture=$folder/run-window.png
   while [ $SECONDS -lt $until_time ]; do
-    if DISPLAY=$display import -window root "$folder/run-window.png" 2>/dev/null &&
-       awk "BEGIN { exit !($(convert "$folder/run-window.png" -format '%[fx:minima]' info:) < 0.3) }"; then
+    if DISPLAY=$display import -window "$window" "$picture" 2>/dev/null &&
+       convert "$picture" -format '%[fx:minima] %[fx:maxima]\n' info: \
+         | awk '{ exit !($1 < 0.3 && $2 > 0.7) }'; then
       shown=1; break
     fi
     sleep 1
@@ -175,7 +184,7 @@ try_run() {
   echo "the window shows a page (screenshot: $folder/run-window.png)"
   sleep "$run_time_limit"
   kill -0 "$run_pid" 2>/dev/null || { echo "the program ended by itself"; return 1; }
-  DISPLAY=$display import -window root "$folder/run-window.png"
+  DISPLAY=$display import -window "$window" "$picture"
   echo "still up after $run_time_limit s more; ending it"
   kill "$run_pid"   # unshare's PID namespace: every process of the step ends with it
   wait "$run_pid" || true

@@ -295,8 +295,8 @@ class TestCase(unittest.TestCase):
 
     def environment(self, xdg_open: str = "record") -> dict:
         """The environment of a launch: a fresh, ordinary user (see program_user.py) with no
-        session bus and no XDG_RUNTIME_DIR. xdg_open is "record" (exits 0), "fail" (records, exits 1) or
-        "missing" (PATH holds nothing else either)."""
+        session bus and no XDG_RUNTIME_DIR. xdg_open is "record" (exits 0), "fail" (records,
+        exits 1) or "missing" (PATH holds nothing else either)."""
         opener = os.path.join(self.bin, "xdg-open")
         if os.path.exists(opener):
             os.unlink(opener)

@@ -45,8 +45,11 @@ class User:
         """Gives the user what root made in this folder (and the folder itself); what a test
         gave to someone else on purpose stays theirs. Links are changed, not followed."""
         def take(path):
-            if os.lstat(path).st_uid == 0:
-                os.chown(path, self.uid, self.gid, follow_symlinks=False)
+            try:
+                if os.lstat(path).st_uid == 0:
+                    os.chown(path, self.uid, self.gid, follow_symlinks=False)
+            except FileNotFoundError:
+                pass  # a running launch removed it meanwhile
         take(folder)
         for parent, folders, files in os.walk(folder):
             for name in folders + files:
