@@ -240,6 +240,12 @@ sys.exit({status})
 """
 
 
+def _system_python() -> str:
+    """A Python the program's user may run: the one running the tests can live in a home
+    folder that only its owner may enter."""
+    return shutil.which("python3", path="/usr/bin:/bin") or sys.executable
+
+
 class TestCase(unittest.TestCase):
     """A test with a fresh home folder, its own routes on the stand-in servers and a recording
     xdg-open; every process it starts is ended when it finishes, and a failure leaves a
@@ -302,7 +308,7 @@ class TestCase(unittest.TestCase):
             os.unlink(opener)
         if xdg_open in ("record", "fail"):
             with open(opener, "w") as f:
-                f.write(_XDG_OPEN.format(python=sys.executable, log=self.xdg_open_log,
+                f.write(_XDG_OPEN.format(python=_system_python(), log=self.xdg_open_log,
                                          status=0 if xdg_open == "record" else 1))
             os.chmod(opener, 0o755)
         elif xdg_open != "missing":
