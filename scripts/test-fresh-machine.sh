@@ -12,8 +12,9 @@
 #   scripts/test-fresh-machine.sh [folder]    # default: build-fresh/ in this checkout
 #
 # The folder's Debian system is made anew on each run and kept afterwards for a look
-# (folder/root, the output in folder/*.log, the screenshot in folder/run-window.png);
-# QUILLMARCH_FRESH_REUSE=1 keeps the one an earlier run made, for work on this script.
+# (folder/root, the output in folder/*.log, the screenshot in folder/run-window.png).
+# For work on this script, QUILLMARCH_FRESH_STEPS picks steps among "system clone run.sh
+# test.sh" (default: all; without "system", the system an earlier run made is used).
 #
 # How the fresh system is entered: not with a plain chroot. The kernel refuses new user
 # namespaces to a chrooted process, and both the web view's sandbox (bubblewrap) and the
@@ -26,10 +27,13 @@
 # network is the machine's, so apt reaches the mirror. systemd-nspawn would do the same but
 # wants systemd on the machine; unshare comes with util-linux, which every Debian has.
 #
-# The display: a screen belongs to the machine, not to the program's install, so an Xvfb runs
-# outside the fresh system and the program inside reaches it through its abstract socket
-# (same network namespace); nothing display-related is installed into the fresh system that
-# scripts/run.sh would not install itself.
+# The display: a screen belongs to the machine, not to the program's install, so this
+# machine's Xvfb serves it, nothing display-related is installed into the fresh system that
+# scripts/run.sh would not install itself. Xvfb runs in a mount namespace whose /tmp is the
+# fresh system's, so its socket is in the fresh system's /tmp/.X11-unix as on a desktop: the
+# web view's sandboxed web process has no network (so no abstract socket) and reaches the
+# display only through that file (measured: with the abstract socket alone it fails with
+# "cannot open display" and the program aborts).
 #
 # Downloads: the fresh system's apt uses this machine's package folder
 # (/var/cache/apt/archives) as its download cache, so packages already fetched once are not
@@ -64,7 +68,6 @@ security=$(apt_uris | grep -oE 'https?://[^ ]+/debian-security/?' | sed -n 1p ||
 
 mkdir -p "$folder"
 summary=$folder/summary.txt
-: >"$summary"
 note() { printf '%s\n' "$*" | tee -a "$summary"; }
 
 # step NAME COMMAND...: runs a step, logs its output to folder/NAME.log, notes its time.
@@ -147,7 +150,11 @@ trap stop_display EXIT
 try_run() {
   local fd_file=$folder/xvfb.display
   : >"$fd_file"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$fd_file" >"$folder/xvfb.log" 2>&1 &
+  mkdir -p "$root/tmp"
+  chmod 1777 "$root/tmp"
+  unshare --mount --propagation private -- bash -c 'mount --bind "$1" /tmp && shift && exec "$@"' \
+    xvfb "$root/tmp" Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 \
+    3>"$fd_file" >"$folder/xvfb.log" 2>&1 &
   xvfb_pid=$!
   until [ -s "$fd_file" ]; do sleep 0.2; kill -0 "$xvfb_pid"; done
   local display=":$(tr -d '\n' <"$fd_file")"
@@ -196,20 +203,22 @@ try_tests() {
   as_user "cd quillmarch-studio && scripts/test.sh"
 }
 
-note "fresh Debian machine in $root (mirror $mirror)"
+steps=" ${QUILLMARCH_FRESH_STEPS:-system clone run.sh test.sh} "
+note ""
+note "$(date -u '+%F %T UTC'): fresh Debian machine in $root (mirror $mirror), steps:$steps"
 failed=0
-if [ -n "${QUILLMARCH_FRESH_REUSE:-}" ] && [ -e "$root/etc/sudoers.d/$user" ]; then
-  # For work on this script: the system the last run made, only the clone anew.
-  note "reusing the system made by an earlier run"
-else
+if [[ $steps == *" system "* ]]; then
   step debootstrap make_system || exit 1
   step set-up set_up_system || exit 1
 fi
-step clone copy_clone || exit 1
-note "  clone of $(tail -n1 "$folder/clone.log")"
-step run.sh try_run || failed=1
-step test.sh try_tests || failed=1
+if [[ $steps == *" clone "* ]]; then
+  step clone copy_clone || exit 1
+  note "  clone of $(tail -n1 "$folder/clone.log")"
+fi
+if [[ $steps == *" run.sh "* ]]; then step run.sh try_run || failed=1; fi
+if [[ $steps == *" test.sh "* ]]; then step test.sh try_tests || failed=1; fi
 
+[[ $steps == *" test.sh "* ]] || exit $failed
 note ""
 note "closing lines of the test runs (ctest per build; sanitizer builds after the first):"
 grep -E 'tests passed|tests failed|^sanitizers|The following tests FAILED|^\s+[0-9]+ - ' \
