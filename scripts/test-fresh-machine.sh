@@ -147,6 +147,11 @@ xvfb_pid=
 stop_display() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" || true; }
 trap stop_display EXIT
 
+# Ends a step started in the background: unshare ignores SIGTERM while it waits for its child,
+# and on its death the child, PID 1 of the step's namespace, is killed (--kill-child), and with
+# it every process of the step.
+end_step() { kill -KILL "$1" 2>/dev/null || true; wait "$1" 2>/dev/null || true; }
+
 try_run() {
   local fd_file=$folder/xvfb.display
   : >"$fd_file"
@@ -172,7 +177,7 @@ try_run() {
       echo "scripts/run.sh ended before a window showed"
       return 1
     fi
-    [ $SECONDS -lt $deadline ] || { kill "$run_pid"; echo "no window in time"; return 1; }
+    [ $SECONDS -lt $deadline ] || { end_step "$run_pid"; echo "no window in time"; return 1; }
     sleep 1
   done
   echo "window $window, $((SECONDS - started)) s after scripts/run.sh started"
@@ -187,14 +192,13 @@ try_run() {
     fi
     sleep 1
   done
-  [ $shown -eq 1 ] || { kill "$run_pid"; echo "the window never showed a page"; return 1; }
+  [ $shown -eq 1 ] || { end_step "$run_pid"; echo "the window never showed a page"; return 1; }
   echo "the window shows a page (screenshot: $folder/run-window.png)"
   sleep "$run_time_limit"
   kill -0 "$run_pid" 2>/dev/null || { echo "the program ended by itself"; return 1; }
   DISPLAY=$display import -window "$window" "$picture"
   echo "still up after $run_time_limit s more; ending it"
-  kill "$run_pid"   # unshare's PID namespace: every process of the step ends with it
-  wait "$run_pid" || true
+  end_step "$run_pid"
   stop_display
   xvfb_pid=
 }
