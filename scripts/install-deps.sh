@@ -12,6 +12,7 @@ packages=(
   fonts-noto-color-emoji  # the boot page's logo is an emoji
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils openbox imagemagick iproute2 util-linux
+  xclip  # the text a window shows, selected and read back
   python3 nodejs
   # packaging checks: the validators and dpkg-shlibdeps
   desktop-file-utils appstream dpkg-dev

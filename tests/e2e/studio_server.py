@@ -137,18 +137,39 @@ class StudioServer:
 
     def start(self) -> None:
         for scheme, port in self._listeners_wanted:
-            site = _Site(self, scheme, port, self._tls if scheme == "https" else None)
-            listener = _Listener(site)
-            thread = threading.Thread(target=listener.serve_forever, kwargs={"poll_interval": 0.2},
-                                      daemon=True, name=f"{scheme}:{port}")
-            thread.start()
-            self._listeners.append(listener)
+            self._open(scheme, port, self._tls if scheme == "https" else None)
+
+    def _open(self, scheme: str, port: int, tls) -> None:
+        listener = _Listener(_Site(self, scheme, port, tls))
+        thread = threading.Thread(target=listener.serve_forever, kwargs={"poll_interval": 0.2},
+                                  daemon=True, name=f"{scheme}:{port}")
+        thread.start()
+        self._listeners.append(listener)
 
     def stop(self) -> None:
         for listener in self._listeners:
             listener.shutdown()
             listener.server_close()
         self._listeners = []
+
+    def stop_listening(self, port: int) -> None:
+        """Closes the listener of the port: connections to it are refused until listen()."""
+        for listener in [l for l in self._listeners if l.site.port == port]:
+            listener.shutdown()
+            listener.server_close()
+            self._listeners.remove(listener)
+
+    def listen(self, port: int, cert_path: str | None = None, key_path: str | None = None) -> None:
+        """Listens on the port again, as at the start or (https) with another certificate."""
+        self.stop_listening(port)
+        scheme = dict((p, s) for s, p in self._listeners_wanted)[port]
+        tls = None
+        if scheme == "https":
+            tls = self._tls
+            if cert_path:
+                tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+                tls.load_cert_chain(cert_path, key_path)
+        self._open(scheme, port, tls)
 
     def reset(self) -> None:
         """Forgets the routes, requests and reports of the previous test."""

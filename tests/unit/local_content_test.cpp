@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 
 const fs::path kSourceDir = QUILLMARCH_SOURCE_DIR;
 const fs::path kBootPage = kSourceDir / "loading";
+const fs::path kErrorPage = kSourceDir / "error-page";
 const fs::path kFixture = kSourceDir / "tests/unit/packed_fixture";
 const std::string kExtraContent = QUILLMARCH_TEST_LOCAL_CONTENT_DIR;
 
@@ -94,12 +95,18 @@ shell::PackedFile packed(const char* key, const std::string& bytes) {
   return {key, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
 }
 
-TEST(LocalContent, ProgramPacksTheBootPageByteForByte) {
+TEST(LocalContent, ProgramPacksTheBootPageAndTheErrorPageByteForByte) {
   const auto& content = quillmarch::local_content();
   auto expected = files_below(kBootPage);
   ASSERT_EQ(expected.size(), 3u);
   std::set<std::string> expected_keys;
   for (const auto& [key, path] : expected) {
+    expected_keys.insert(key);
+    auto served = content.serve(key);
+    ASSERT_TRUE(served) << key << ": " << served.error();
+    EXPECT_EQ(served->body, read_bytes(path)) << key;
+  }
+  for (const auto& [key, path] : files_below(kErrorPage)) {
     expected_keys.insert(key);
     auto served = content.serve(key);
     ASSERT_TRUE(served) << key << ": " << served.error();
@@ -112,7 +119,8 @@ TEST(LocalContent, ProgramPacksTheBootPageByteForByte) {
 }
 
 TEST(LocalContent, ScriptDigestsMatchTheTools) {
-  std::vector<std::string> expected{hash_source_by_tools(kBootPage / "loading.js")};
+  std::vector<std::string> expected{hash_source_by_tools(kBootPage / "loading.js"),
+                                    hash_source_by_tools(kErrorPage / "load-error.js")};
   if (!kExtraContent.empty()) {
     for (const auto& [key, path] : files_below(kExtraContent)) {
       if (key.ends_with(".js")) expected.push_back(hash_source_by_tools(path));

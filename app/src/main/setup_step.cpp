@@ -2,13 +2,23 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "build_config.hpp"
 #include "main/device_identity.hpp"
 #include "main/navigation.hpp"
 #include "main/page_scripts.hpp"
+#include "main/permission_questions.hpp"
 #include "main/studio_origin.hpp"
 
 namespace quillmarch {
+
+namespace {
+
+// A page of the program's local content, beside the boot page.
+constexpr const char* kLoadErrorPage = "/load-error.html";
+
+}  // namespace
 
 shell::Result<void> set_up_main_window(shell::App& app) {
   const auto& windows = app.context().manifest.windows;
@@ -28,6 +38,15 @@ shell::Result<void> set_up_main_window(shell::App& app) {
   builder.on_navigation([host = studio->host](const shell::Url& url) {
     return navigation_hook(url, host);
   });
+
+  // When the studio cannot be shown, the window says why and tries again by itself.
+  builder.load_error_page(kLoadErrorPage);
+  // A link's context menu opens it where the navigation policy opens other sites.
+  builder.open_link_item("Открыть ссылку в браузере");
+  // The web inspector only in a test build.
+  builder.developer_tools(!std::string_view(build_config::kTrustedTestCert).empty());
+  // Notifications, microphone, camera and the like: the user decides, once per origin.
+  builder.permission_prompts(permission_prompts(studio->host));
 
   shell::Result<shell::Window*> built = builder.build();
   if (!built) return std::move(built).take_error();

@@ -13,12 +13,15 @@
 #include "main/activation.hpp"
 #include "main/local_content_data.hpp"
 #include "main/manifest_data.hpp"
+#include "main/sandbox_message.hpp"
 #include "main/setup_step.hpp"
 #include "main/studio_origin.hpp"
 #include "main/window_icon_data.hpp"
 #include "shell/app.hpp"
 #include "shell/context.hpp"
+#include "shell/error_dialog.hpp"
 #include "shell/single_instance.hpp"
+#include "shell/web_sandbox.hpp"
 
 namespace quillmarch {
 
@@ -81,6 +84,13 @@ int start_program(shell::InstanceClaim claim) {
   shell::Result<std::unique_ptr<shell::App>> app =
       std::move(builder).build(std::move(context.value()));
   if (!app) return failed_to_open(app.error());
+  // Page content runs only in the sandbox: where it cannot start, say why and end.
+  if (std::optional<shell::SandboxProblem> sandbox = shell::check_web_sandbox()) {
+    const int status = failed_to_open(sandbox_message(*sandbox, false));
+    shell::show_fatal_error(*app.value(), "Не удалось открыть Quillmarch Studio",
+                            sandbox_message(*sandbox, true));
+    return status;
+  }
   app.value()->run();
 }
 

@@ -12,6 +12,7 @@
 #include "shell/commands.hpp"
 #include "shell/context.hpp"
 #include "shell/manifest.hpp"
+#include "shell/permissions.hpp"
 #include "shell/result.hpp"
 #include "shell/state.hpp"
 #include "shell/url.hpp"
@@ -66,6 +67,18 @@ class WindowBuilder {
   WindowBuilder& page_script(std::string text, bool main_frame_only = true);
   WindowBuilder& on_navigation(NavigationHook hook);
   WindowBuilder& on_new_window(NewWindowHook hook);
+  // A page of the local content (a path such as "/load-error.html") shown in place of a page
+  // that cannot be loaded, which then tries the failed address again until it loads. Without
+  // one the web view's own error text stands.
+  WindowBuilder& load_error_page(std::string local_path);
+  // The context menu of a link offers an item with this label that hands the link to the
+  // new-window hook, as a link aimed at a new window does. Without a label it has none.
+  WindowBuilder& open_link_item(std::string label);
+  // The web view's developer tools (the inspector in the context menu); off by default.
+  WindowBuilder& developer_tools(bool enabled);
+  // The window puts pages' permission requests to the user this way; without it every
+  // request is refused.
+  WindowBuilder& permission_prompts(PermissionPrompts prompts);
   Result<Window*> build();
 
  private:
@@ -74,6 +87,10 @@ class WindowBuilder {
   std::vector<std::pair<std::string, bool>> scripts_;
   NavigationHook navigation_;
   NewWindowHook new_window_;
+  std::string load_error_page_;
+  std::string open_link_label_;
+  bool developer_tools_ = false;
+  std::optional<PermissionPrompts> permission_prompts_;
 };
 
 class AppBuilder {

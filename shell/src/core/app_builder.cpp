@@ -34,4 +34,24 @@ WindowBuilder& WindowBuilder::on_new_window(NewWindowHook hook) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::load_error_page(std::string local_path) {
+  load_error_page_ = std::move(local_path);
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::open_link_item(std::string label) {
+  open_link_label_ = std::move(label);
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::developer_tools(bool enabled) {
+  developer_tools_ = enabled;
+  return *this;
+}
+
+WindowBuilder& WindowBuilder::permission_prompts(PermissionPrompts prompts) {
+  permission_prompts_ = std::move(prompts);
+  return *this;
+}
+
 }  // namespace shell

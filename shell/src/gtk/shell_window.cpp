@@ -27,7 +27,11 @@ ShellWindow::ShellWindow(App& app, WindowParts& parts)
     : app_(app),
       label_(parts.decl.label),
       bridge_(app, parts.decl.label),
-      guard_(parts.decl.label, std::move(parts.navigation), std::move(parts.new_window)) {}
+      context_menu_(parts.decl.label, std::move(parts.open_link_label), parts.developer_tools,
+                    parts.new_window),
+      guard_(parts.decl.label, std::move(parts.navigation), std::move(parts.new_window)),
+      load_error_(std::move(parts.load_error_page)),
+      permissions_(std::move(parts.permission_prompts), std::move(parts.data_folder)) {}
 
 std::unique_ptr<ShellWindow> ShellWindow::open(App& app, WebKitWebContext* web_context,
                                                WindowParts parts) {
@@ -76,6 +80,7 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   }
 
   WebKitSettings* settings = web_view_settings(parts.decl);
+  webkit_settings_set_enable_developer_extras(settings, parts.developer_tools);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                        "user-content-manager", scripts, "settings", settings,
@@ -85,6 +90,10 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   bridge_.connect(scripts, view_);
   g_object_unref(scripts);
   guard_.connect(view_);
+  load_error_.connect(view_);
+  context_menu_.connect(view_);
+  keys_.connect(toplevel_, view_);
+  permissions_.connect(toplevel_, view_);
   g_signal_connect(view_, "size-allocate", G_CALLBACK(on_size_allocate), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   gtk_container_add(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
@@ -96,6 +105,10 @@ void ShellWindow::close() {
   if (toplevel_ == nullptr) return;
   guard_.disconnect();
   bridge_.disconnect();
+  load_error_.disconnect();
+  context_menu_.disconnect();
+  keys_.disconnect();
+  permissions_.disconnect();
   g_signal_handler_disconnect(toplevel_, destroy_handler_);
   GtkWidget* toplevel = toplevel_;
   toplevel_ = nullptr;
@@ -107,6 +120,10 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<ShellWindow*>(self);
   window->guard_.disconnect();
   window->bridge_.disconnect();
+  window->load_error_.disconnect();
+  window->context_menu_.disconnect();
+  window->keys_.disconnect();
+  window->permissions_.disconnect();
   window->toplevel_ = nullptr;
   window->view_ = nullptr;
   try {
@@ -135,7 +152,15 @@ void ShellWindow::on_web_process_terminated(WebKitWebView* view,
   auto* window = static_cast<ShellWindow*>(self);
   const gint64 now = g_get_monotonic_time();
   constexpr gint64 kQuietPeriod = 10 * G_USEC_PER_SEC;
-  if (window->last_recovery_ != 0 && now - window->last_recovery_ < kQuietPeriod) return;
+  if (window->last_recovery_ != 0 && now - window->last_recovery_ < kQuietPeriod) {
+    // The reload did not cure it: the error page says so and tries again later.
+    try {
+      window->load_error_.show_crashed(reason);
+    } catch (...) {
+      // The window stays blank until the user closes it.
+    }
+    return;
+  }
   window->last_recovery_ = now;
   webkit_web_view_reload(view);
 }

@@ -5,12 +5,17 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "gtk/bridge.hpp"
+#include "gtk/context_menu.hpp"
+#include "gtk/load_error_page.hpp"
 #include "gtk/navigation_guard.hpp"
+#include "gtk/permission_prompt.hpp"
+#include "gtk/window_keys.hpp"
 #include "shell/app.hpp"
 
 namespace shell {
@@ -21,6 +26,11 @@ struct WindowParts {
   std::vector<std::pair<std::string, bool>> page_scripts;  // text, top frame only
   NavigationHook navigation;
   NewWindowHook new_window;
+  std::string load_error_page;  // local address of the page shown when loading fails
+  std::string open_link_label;  // the context menu's item for links; empty: none
+  bool developer_tools = false;
+  std::optional<PermissionPrompts> permission_prompts;
+  std::string data_folder;  // the application's data folder, where answers are kept
 };
 
 class ShellWindow final : public Window {
@@ -56,7 +66,11 @@ class ShellWindow final : public Window {
   gulong destroy_handler_ = 0;
   gint64 last_recovery_ = 0;  // monotonic time of the last reload after a crash
   Bridge bridge_;
+  ContextMenu context_menu_;  // before the guard, which takes the new-window hook
   NavigationGuard guard_;
+  LoadErrorPage load_error_;
+  WindowKeys keys_;
+  PermissionPrompt permissions_;
 };
 
 }  // namespace shell

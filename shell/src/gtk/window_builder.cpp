@@ -1,4 +1,5 @@
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "gtk/app_impl.hpp"
@@ -11,6 +12,24 @@ namespace shell {
 
 namespace {
 
+// A path of the local content as an address of the shell's local origin.
+Result<std::string> local_address(std::string path, const std::string& local_scheme) {
+  if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
+  std::optional<Url> url = Url::parse(local_scheme + "://localhost" + path);
+  if (!url) return fail("not a valid path");
+  return url->href();
+}
+
+// Where the web view keeps page storage, as the web context names it.
+std::string data_folder(const WindowDecl& decl, const std::string& identifier) {
+  gchar* folder = decl.data_directory
+                      ? g_canonicalize_filename(decl.data_directory->c_str(), g_get_user_data_dir())
+                      : g_build_filename(g_get_user_data_dir(), identifier.c_str(), nullptr);
+  std::string path(folder);
+  g_free(folder);
+  return path;
+}
+
 // The address a window starts on: an outside web address as declared, or a path of the
 // local content on the shell's local origin.
 Result<std::string> start_address(const WindowDecl& decl, const std::string& local_scheme) {
@@ -20,12 +39,10 @@ Result<std::string> start_address(const WindowDecl& decl, const std::string& loc
                           " is not a web address");
     return url->href();
   }
-  std::string path = decl.url;
-  if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
-  std::optional<Url> url = Url::parse(local_scheme + "://localhost" + path);
-  if (!url) return fail("the local path \"" + decl.url + "\" of window " + decl.label +
-                        " is not a valid path");
-  return url->href();
+  Result<std::string> local = local_address(decl.url, local_scheme);
+  if (!local) return fail("the local path \"" + decl.url + "\" of window " + decl.label +
+                          " is not a valid path");
+  return local;
 }
 
 }  // namespace
@@ -45,7 +62,17 @@ Result<Window*> WindowBuilder::build() {
     impl.web_context = web_context.value();
   }
 
-  WindowParts parts{decl_, std::move(address.value()), scripts_, navigation_, new_window_};
+  std::string error_page;
+  if (!load_error_page_.empty()) {
+    Result<std::string> local = local_address(load_error_page_, impl.local_scheme);
+    if (!local) return fail("the load error page \"" + load_error_page_ + "\" is not a valid path");
+    error_page = std::move(local.value());
+  }
+
+  WindowParts parts{decl_,       std::move(address.value()), scripts_,
+                    navigation_, new_window_,                std::move(error_page),
+                    open_link_label_, developer_tools_, permission_prompts_,
+                    data_folder(decl_, impl.context.manifest.identity.identifier)};
   std::unique_ptr<ShellWindow> window =
       ShellWindow::open(app_, impl.web_context, std::move(parts));
   Window* handle = window.get();

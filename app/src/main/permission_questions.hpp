@@ -1,0 +1,16 @@
+#pragma once
+// How the studio page's permission requests are put to the user.
+
+#include <string>
+
+#include "shell/permissions.hpp"
+
+namespace quillmarch {
+
+// The prompts of the main window: only the studio host is asked about.
+shell::PermissionPrompts permission_prompts(const std::string& studio_host);
+
+// The question, naming the host and what it asks for.
+std::string permission_question(shell::PermissionKind kind, const std::string& host);
+
+}  // namespace quillmarch

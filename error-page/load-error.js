@@ -1,0 +1,44 @@
+// Страница ошибки: студию не удалось показать. Окно само пробует снова; кнопка — сразу.
+// Адрес страницы несёт причину (reason), её технический текст (detail), секунды до
+// следующей попытки (retry) и адрес студии (target).
+(() => {
+  const sentences = {
+    offline: "Нет подключения к сети.",
+    host: "Не удалось найти сервер студии. Проверьте подключение к интернету.",
+    refused: "Сервер студии не отвечает.",
+    reset: "Связь с сервером студии прервалась.",
+    timeout: "Сервер студии не ответил вовремя.",
+    tls: "Сертификат сервера студии не прошёл проверку: соединение небезопасно. Обойти проверку нельзя — студия откроется, когда сервер предъявит верный сертификат.",
+    unavailable: "Сервер студии временно недоступен.",
+    crashed: "Страница студии аварийно завершилась.",
+    failed: "Не удалось открыть студию.",
+  };
+  const params = new URLSearchParams(location.search);
+  const target = params.get("target") || "";
+  const status = document.getElementById("status");
+  const detail = document.getElementById("detail");
+  const retry = document.getElementById("retry");
+
+  status.textContent = sentences[params.get("reason")] || sentences.failed;
+  detail.textContent = params.get("detail") || "";
+
+  const connecting = () => {
+    retry.textContent = "Подключаюсь…";
+  };
+  let left = Number.parseInt(params.get("retry"), 10);
+  const tick = () => {
+    if (!(left > 0)) return connecting();
+    retry.textContent = `Повторю попытку через ${left} с.`;
+    left -= 1;
+    setTimeout(tick, 1000);
+  };
+  tick();
+
+  document.getElementById("again").addEventListener("click", () => {
+    // Only the studio's own web address; the window's navigation rules apply to it as to any.
+    if (!/^https?:\/\//.test(target)) return;
+    left = 0;
+    connecting();
+    location.replace(target);
+  });
+})();

@@ -1,0 +1,50 @@
+#pragma once
+// Whether the web content sandbox can start on this system.
+//
+// The web view runs page content in a sandboxed web process, started through bubblewrap
+// (`bwrap`), which puts it into new mount, PID, IPC and UTS namespaces and, unless it runs as
+// root or is installed setuid, into a new user namespace too. Where the system refuses those
+// namespaces the web process never starts and the program would end in a trap, so the check
+// runs before any web view is made: it creates the same namespaces in a short-lived child
+// process, and on failure says what stands in the way. There is no fallback to an
+// unsandboxed web process.
+
+#include <optional>
+#include <string>
+
+namespace shell {
+
+enum class SandboxBlocker {
+  LauncherMissing,      // no bwrap program where the web view looks for it
+  UsernsCloneDisabled,  // kernel.unprivileged_userns_clone = 0 (some kernels have this switch)
+  UserNamespaceLimit,   // user.max_user_namespaces is 0, or its limit is reached
+  AppArmorRestricted,   // kernel.apparmor_restrict_unprivileged_userns = 1 and no profile allows it
+  NotPermitted,         // refused otherwise: a chroot, a container, a seccomp or security policy
+  Failed,               // any other error
+};
+
+struct SandboxProblem {
+  SandboxBlocker blocker;
+  std::string detail;  // the failing step and the system's error text, for the technically minded
+};
+
+// What the system's settings and the probe's outcome say. `probe_errno` is the error of
+// creating the namespaces, or 0 when that worked and making the mounts private failed with
+// `mount_errno`. The settings are the texts of the /proc/sys files, absent when there is none.
+struct SandboxReadings {
+  bool launcher_present = true;
+  int probe_errno = 0;
+  int mount_errno = 0;
+  bool user_namespace = true;  // the probe asked for a user namespace
+  std::optional<std::string> unprivileged_userns_clone;
+  std::optional<std::string> max_user_namespaces;
+  std::optional<std::string> apparmor_restrict_unprivileged_userns;
+};
+
+// The blocker the readings point at; nothing when the probe succeeded.
+std::optional<SandboxProblem> diagnose_sandbox(const SandboxReadings& readings);
+
+// Probes this system (a forked child, a few milliseconds). Nothing when the sandbox can start.
+std::optional<SandboxProblem> check_web_sandbox();
+
+}  // namespace shell

@@ -1,0 +1,54 @@
+// Which system setting keeps the web content sandbox from starting.
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "shell/web_sandbox.hpp"
+
+namespace shell {
+
+namespace {
+
+// A /proc/sys value without its line end.
+std::string value_of(const std::optional<std::string>& text) {
+  if (!text) return {};
+  std::string value = *text;
+  while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+  return value;
+}
+
+std::string error_text(const char* step, int error) {
+  return std::string(step) + ": " + std::strerror(error);
+}
+
+}  // namespace
+
+std::optional<SandboxProblem> diagnose_sandbox(const SandboxReadings& r) {
+  if (!r.launcher_present) return SandboxProblem{SandboxBlocker::LauncherMissing, "bwrap not found"};
+  if (r.probe_errno == 0 && r.mount_errno == 0) return std::nullopt;
+
+  if (r.probe_errno == 0) {
+    // The namespaces came, but without the rights bwrap needs in them.
+    std::string detail = error_text("making the mounts private", r.mount_errno);
+    if (r.user_namespace && value_of(r.apparmor_restrict_unprivileged_userns) == "1")
+      return SandboxProblem{SandboxBlocker::AppArmorRestricted, std::move(detail)};
+    return SandboxProblem{SandboxBlocker::NotPermitted, std::move(detail)};
+  }
+
+  std::string detail = error_text("creating the namespaces", r.probe_errno);
+  if (r.user_namespace) {
+    if (value_of(r.unprivileged_userns_clone) == "0")
+      return SandboxProblem{SandboxBlocker::UsernsCloneDisabled, std::move(detail)};
+    // The kernel answers ENOSPC when the count of user namespaces is at its limit (0 included).
+    if (r.probe_errno == ENOSPC || r.probe_errno == EUSERS || value_of(r.max_user_namespaces) == "0")
+      return SandboxProblem{SandboxBlocker::UserNamespaceLimit, std::move(detail)};
+    if (value_of(r.apparmor_restrict_unprivileged_userns) == "1")
+      return SandboxProblem{SandboxBlocker::AppArmorRestricted, std::move(detail)};
+  }
+  if (r.probe_errno == EPERM || r.probe_errno == EACCES)
+    return SandboxProblem{SandboxBlocker::NotPermitted, std::move(detail)};
+  return SandboxProblem{SandboxBlocker::Failed, std::move(detail)};
+}
+
+}  // namespace shell

@@ -1,0 +1,243 @@
+#include "gtk/load_error_page.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <string_view>
+#include <utility>
+
+namespace shell {
+
+namespace {
+
+bool is_web_address(const char* uri) {
+  if (uri == nullptr) return false;
+  std::string_view text(uri);
+  return text.starts_with("https:") || text.starts_with("http:");
+}
+
+// Loads that end without a fault of the network or the server: the page on screen stays.
+bool is_deliberate_end(const GError* error) {
+  return error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR ||
+         error->domain == WEBKIT_PLUGIN_ERROR ||
+         g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+         g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+}
+
+LoadErrorKind kind_of(const GError* error) {
+  if (error->domain == G_RESOLVER_ERROR) return LoadErrorKind::HostNotFound;
+  if (error->domain == G_TLS_ERROR) return LoadErrorKind::Tls;
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_CONNECTION_REFUSED: return LoadErrorKind::Refused;
+      case G_IO_ERROR_NETWORK_UNREACHABLE:
+      case G_IO_ERROR_HOST_UNREACHABLE: return LoadErrorKind::Offline;
+      case G_IO_ERROR_CONNECTION_CLOSED:
+      case G_IO_ERROR_PARTIAL_INPUT: return LoadErrorKind::Reset;
+      case G_IO_ERROR_TIMED_OUT: return LoadErrorKind::TimedOut;
+      default: break;
+    }
+  }
+  return LoadErrorKind::Failed;
+}
+
+std::string certificate_problems(GTlsCertificateFlags errors) {
+  static constexpr std::pair<GTlsCertificateFlags, const char*> kNames[] = {
+      {G_TLS_CERTIFICATE_UNKNOWN_CA, "issuer not trusted"},
+      {G_TLS_CERTIFICATE_BAD_IDENTITY, "issued for another host"},
+      {G_TLS_CERTIFICATE_NOT_ACTIVATED, "not yet valid"},
+      {G_TLS_CERTIFICATE_EXPIRED, "expired"},
+      {G_TLS_CERTIFICATE_REVOKED, "revoked"},
+      {G_TLS_CERTIFICATE_INSECURE, "insecure algorithm"},
+      {G_TLS_CERTIFICATE_GENERIC_ERROR, "unusable"},
+  };
+  std::string text;
+  for (const auto& [flag, name] : kNames) {
+    if ((errors & flag) == 0) continue;
+    text += text.empty() ? "" : ", ";
+    text += name;
+  }
+  return "TLS certificate rejected: " + (text.empty() ? std::string("unusable") : text);
+}
+
+struct PendingNavigation {
+  WebKitWebView* view;
+  std::string address;
+};
+
+// The error page moves on by replacing itself, so that tries leave no trail of error pages in
+// the window's history; when it cannot run the script, a plain load does the same.
+void on_replace_done(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<PendingNavigation*>(data);
+  GError* error = nullptr;
+  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source),
+                                                                   result, &error))
+    g_object_unref(value);
+  if (error != nullptr && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
+    webkit_web_view_load_uri(pending->view, pending->address.c_str());
+  g_clear_error(&error);
+  g_object_unref(pending->view);
+  delete pending;
+}
+
+}  // namespace
+
+LoadErrorPage::LoadErrorPage(std::string page) : page_(std::move(page)) {}
+
+LoadErrorPage::~LoadErrorPage() { disconnect(); }
+
+void LoadErrorPage::connect(WebKitWebView* view) {
+  if (page_.empty()) return;
+  view_ = view;
+  handlers_[0] = g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  handlers_[1] = g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors),
+                                  this);
+  handlers_[2] = g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  handlers_[3] = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  monitor_ = G_NETWORK_MONITOR(g_object_ref(g_network_monitor_get_default()));
+  monitor_handler_ =
+      g_signal_connect(monitor_, "network-changed", G_CALLBACK(on_network_changed), this);
+}
+
+void LoadErrorPage::disconnect() {
+  stop_timer();
+  if (monitor_ != nullptr) {
+    g_signal_handler_disconnect(monitor_, monitor_handler_);
+    g_clear_object(&monitor_);
+  }
+  if (view_ == nullptr) return;
+  for (gulong& id : handlers_) {
+    if (id != 0) g_signal_handler_disconnect(view_, id);
+    id = 0;
+  }
+  view_ = nullptr;
+}
+
+bool LoadErrorPage::is_error_page(const char* uri) const {
+  if (uri == nullptr) return false;
+  std::string_view text(uri);
+  return text.starts_with(page_) &&
+         (text.size() == page_.size() || text[page_.size()] == '?' || text[page_.size()] == '#');
+}
+
+gboolean LoadErrorPage::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
+                                       GError* error, gpointer self) {
+  auto* page = static_cast<LoadErrorPage*>(self);
+  try {
+    if (error == nullptr || !is_web_address(uri) || is_deliberate_end(error)) return FALSE;
+    page->show(LoadError{kind_of(error), error->message}, uri);
+    return TRUE;
+  } catch (...) {
+    return FALSE;  // WebKit's own error text then stands in
+  }
+}
+
+gboolean LoadErrorPage::on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*,
+                                      GTlsCertificateFlags errors, gpointer self) {
+  // No exception is ever made for the certificate: the page does not load.
+  auto* page = static_cast<LoadErrorPage*>(self);
+  try {
+    if (!is_web_address(uri)) return FALSE;
+    page->show(LoadError{LoadErrorKind::Tls, certificate_problems(errors)}, uri);
+    return TRUE;
+  } catch (...) {
+    return FALSE;
+  }
+}
+
+gboolean LoadErrorPage::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                         WebKitPolicyDecisionType type, gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision))
+    return FALSE;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
+  const int status = static_cast<int>(webkit_uri_response_get_status_code(response));
+  const char* uri = webkit_uri_request_get_uri(
+      webkit_response_policy_decision_get_request(response_decision));
+  if (!is_unavailable_status(status) || !is_web_address(uri)) return FALSE;
+  auto* page = static_cast<LoadErrorPage*>(self);
+  try {
+    // The server's own answer is not shown: the error page takes its place.
+    webkit_policy_decision_ignore(decision);
+    page->show(LoadError{LoadErrorKind::Unavailable, "HTTP " + std::to_string(status)}, uri);
+  } catch (...) {
+    // The load stays ignored; the page on screen stays.
+  }
+  return TRUE;
+}
+
+void LoadErrorPage::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* page = static_cast<LoadErrorPage*>(self);
+  page->showing_error_page_ = page->is_error_page(webkit_web_view_get_uri(view));
+  if (page->showing_error_page_) return;
+  // A page other than the error page is shown: nothing is tried again.
+  page->stop_timer();
+  page->target_.clear();
+  page->failures_ = 0;
+}
+
+void LoadErrorPage::on_network_changed(GNetworkMonitor*, gboolean available, gpointer self) {
+  auto* page = static_cast<LoadErrorPage*>(self);
+  try {
+    if (available && !page->target_.empty()) page->retry();
+  } catch (...) {
+    // The timer tries again.
+  }
+}
+
+gboolean LoadErrorPage::on_retry_timer(gpointer self) {
+  auto* page = static_cast<LoadErrorPage*>(self);
+  page->timer_ = 0;
+  try {
+    page->retry();
+  } catch (...) {
+    // The button and the network monitor still try.
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void LoadErrorPage::show_crashed(WebKitWebProcessTerminationReason reason) {
+  if (view_ == nullptr) return;
+  const char* uri = webkit_web_view_get_uri(view_);
+  std::string failed = showing_error_page_ || !is_web_address(uri) ? target_ : std::string(uri);
+  if (failed.empty()) return;
+  std::string detail = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                           ? "the web process exceeded its memory limit"
+                           : "the web process crashed";
+  show(LoadError{LoadErrorKind::Crashed, std::move(detail)}, failed);
+}
+
+void LoadErrorPage::show(const LoadError& error, const std::string& failed_uri) {
+  if (view_ == nullptr) return;
+  ++failures_;
+  target_ = failed_uri;
+  const int delay = retry_delay_seconds(failures_);
+  stop_timer();
+  timer_ = g_timeout_add_seconds(static_cast<guint>(delay), on_retry_timer, this);
+  go_to(load_error_address(page_, error, delay, target_));
+}
+
+void LoadErrorPage::retry() {
+  if (view_ == nullptr || target_.empty()) return;
+  stop_timer();
+  go_to(target_);
+}
+
+void LoadErrorPage::go_to(const std::string& address) {
+  if (!showing_error_page_) {
+    webkit_web_view_load_uri(view_, address.c_str());
+    return;
+  }
+  std::string script = "location.replace(" + nlohmann::json(address).dump() + ")";
+  webkit_web_view_evaluate_javascript(
+      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+      on_replace_done, new PendingNavigation{WEBKIT_WEB_VIEW(g_object_ref(view_)), address});
+}
+
+void LoadErrorPage::stop_timer() {
+  if (timer_ != 0) g_source_remove(timer_);
+  timer_ = 0;
+}
+
+}  // namespace shell

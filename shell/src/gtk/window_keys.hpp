@@ -1,0 +1,42 @@
+#pragma once
+// The keys and the wheel a browser window answers, before the page sees them:
+//   F11 full screen on and off; Escape leaves it (the page's own full screen WebKit ends);
+//   Ctrl + (or =), Ctrl -, Ctrl 0 and Ctrl + wheel zoom in, out and back to 100 %;
+//   Ctrl+P prints through the print dialog;
+//   Ctrl+R and F5 reload the page, with Shift bypassing the cache.
+// The page's own requestFullscreen() is WebKit's and makes the window full screen too.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+namespace shell {
+
+class WindowKeys {
+ public:
+  WindowKeys() = default;
+  ~WindowKeys();
+  WindowKeys(const WindowKeys&) = delete;
+  WindowKeys& operator=(const WindowKeys&) = delete;
+
+  void connect(GtkWidget* toplevel, WebKitWebView* view);
+  void disconnect();
+
+ private:
+  static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
+  static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean on_page_fullscreen(WebKitWebView*, gpointer self);
+  static gboolean on_page_fullscreen_left(WebKitWebView*, gpointer self);
+
+  bool handle_key(const GdkEventKey* event);
+  void zoom(bool larger);
+
+  GtkWidget* toplevel_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  gulong toplevel_handlers_[2] = {0, 0};
+  gulong view_handlers_[3] = {0, 0, 0};
+  bool fullscreen_ = false;       // the window is full screen
+  bool page_fullscreen_ = false;  // because the page asked for it
+};
+
+}  // namespace shell

@@ -1,0 +1,52 @@
+"""Where the web content sandbox cannot start, the program says what is missing and how to
+enable it, on its error stream and in a dialog, and ends with status 1: no trap, no page
+loaded outside the sandbox."""
+
+import os
+import sys
+
+import harness
+import x11
+from harness import STUDIO_PAGE
+
+USER = 1000
+HELPER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "restricted_user.py")
+MESSAGE = ("не удалось открыть Quillmarch Studio: песочница для веб-страниц не может "
+           "запуститься: в системе запрещено создавать пространства имён пользователей "
+           "(user.max_user_namespaces равно 0 или исчерпано) — разрешите их: "
+           "«sudo sysctl -w user.max_user_namespaces=15000».\n")
+
+
+class SandboxCheckTest(harness.TestCase):
+    def launch_as_user(self, max_user_namespaces: int) -> harness.Program:
+        for folder, _, files in os.walk(self.workdir):
+            for name in [folder] + [os.path.join(folder, f) for f in files]:
+                os.chown(name, USER, USER)
+        return self.launch(HELPER, str(USER), str(max_user_namespaces), "--", harness.CONFIG.program,
+                           program=sys.executable)
+
+    def test_an_ordinary_user_without_user_namespaces_is_told_why(self):
+        self.serve(STUDIO_PAGE, harness.page("report('loaded', true);"))
+        program = self.launch_as_user(0)
+        dialog = self.wait_until(lambda: x11.search(self.display, name="^Quillmarch Studio$"),
+                                 "the dialog")[0]
+        self.assertEqual(program.stderr, MESSAGE)
+        print(f"\nscreenshot: {self.screenshot('sandbox-dialog')}")
+        self.request_close(dialog)
+        self.assertEqual(program.wait_exit(), 1)
+        self.assertEqual(program.stderr, MESSAGE)  # no trap, no web process's complaint
+        self.assertEqual(self.server.requests_for(STUDIO_PAGE), [])
+
+    def test_an_ordinary_user_with_user_namespaces_gets_the_studio(self):
+        self.serve(STUDIO_PAGE, harness.page("report('loaded', location.href);"))
+        program = self.launch_as_user(100)
+        self.assertEqual(self.wait_report("loaded"), STUDIO_PAGE)
+        self.assertEqual(program.stderr, "")
+        window = self.wait_until(lambda: x11.search(self.display, name="^Quillmarch Studio$"),
+                                 "the window")[0]
+        self.request_close(window)
+        self.assertEqual(program.wait_exit(), 0)
+
+
+if __name__ == "__main__":
+    harness.main()
