@@ -326,10 +326,12 @@ class TestCase(unittest.TestCase):
         }
 
     def launch(self, *args: str, env: dict | None = None, xdg_open: str = "record",
-               cwd: str | None = None, program: str | None = None) -> Program:
+               cwd: str | None = None, program: str | None = None,
+               as_root: bool = False) -> Program:
         """Starts the program (or another, given by path) with these arguments, as the test
         user, who is first given what the test made in its folder (home included). env adds
-        to (a value of None removes from) the environment above."""
+        to (a value of None removes from) the environment above. as_root keeps the test's own
+        user and leaves the folder as it is: for a helper that switches users itself."""
         full_env = self.environment(xdg_open)
         for key, value in (env or {}).items():
             if value is None:
@@ -337,10 +339,11 @@ class TestCase(unittest.TestCase):
             else:
                 full_env[key] = value
         stem = os.path.join(self.workdir, f"program-{len(self.programs) + 1}")
-        if RUN.user:
-            RUN.user.hand_over(self.workdir)
+        user = None if as_root else RUN.user
+        if user:
+            user.hand_over(self.workdir)
         launched = Program([program or CONFIG.program, *args], full_env, cwd or self.workdir, stem,
-                           RUN.user)
+                           user)
         self.programs.append(launched)
         return launched
 
