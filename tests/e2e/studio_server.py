@@ -42,6 +42,12 @@ class Response:
     status: int = 200
     content_type: str = "text/html; charset=utf-8"
     headers: dict = field(default_factory=dict)
+    # Sends only this many bytes of the body (its whole length announced), then drops the
+    # connection: a download that fails half-way.
+    cut_after: int | None = None
+    # Sends only this many bytes of the body, then waits (until the test ends) without a
+    # word: a download still under way.
+    stall_after: int | None = None
 
 
 @dataclass
@@ -79,6 +85,17 @@ class _Handler(http.server.BaseHTTPRequestHandler):
             self.send_header(key, value)
         self.end_headers()
         if self.command != "HEAD":
+            if response.stall_after is not None:
+                self.wfile.write(payload[:response.stall_after])
+                self.wfile.flush()
+                site.studio.stalled_until_reset().wait(300)
+                self.close_connection = True
+                return
+            if response.cut_after is not None:
+                self.wfile.write(payload[:response.cut_after])
+                self.wfile.flush()
+                self.close_connection = True
+                return
             self.wfile.write(payload)
 
     do_GET = do_POST = do_HEAD = do_OPTIONS = do_PUT = _dispatch
@@ -130,6 +147,7 @@ class StudioServer:
         self._listeners = []
         self._lock = threading.Condition()
         self._routes = {}
+        self._release = threading.Event()
         self.requests: list[Request] = []
         self.reports: list[Report] = []
 
@@ -146,7 +164,13 @@ class StudioServer:
         thread.start()
         self._listeners.append(listener)
 
+    def stalled_until_reset(self) -> threading.Event:
+        """Set when the test ends (reset or stop): a stalled answer then ends."""
+        with self._lock:
+            return self._release
+
     def stop(self) -> None:
+        self._release.set()
         for listener in self._listeners:
             listener.shutdown()
             listener.server_close()
@@ -174,6 +198,8 @@ class StudioServer:
     def reset(self) -> None:
         """Forgets the routes, requests and reports of the previous test."""
         with self._lock:
+            self._release.set()
+            self._release = threading.Event()
             self._routes.clear()
             self.requests.clear()
             self.reports.clear()

@@ -31,6 +31,7 @@
 #include "posix/instance_lock.hpp"
 #include "posix/runtime_folder.hpp"
 #include "posix/single_instance_check.hpp"
+#include "temp_folder.hpp"
 
 extern char** environ;
 
@@ -44,26 +45,15 @@ using Clock = std::chrono::steady_clock;
 const std::string kId = "org.example.probe";
 const std::string kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
-class TempFolder {
- public:
-  TempFolder() {
-    char name[] = "/tmp/qlm-single-XXXXXX";
-    path_ = mkdtemp(name);  // mode 0700
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
 shell::RuntimeFolderSources private_dir(const std::string& path) {
   shell::RuntimeFolderSources sources;
   sources.xdg_runtime_dir = path;
+  return sources;
+}
+
+shell::RuntimeFolderSources in_home(const std::string& home) {
+  shell::RuntimeFolderSources sources;
+  sources.home = home;
   return sources;
 }
 
@@ -332,6 +322,57 @@ TEST(RuntimeFolder, UsesAPrivateSessionFolderElseAPrivateFolderOfItsOwn) {
          return shell::RuntimeFolderSources{};
        },
        nullptr},
+      // Someone else took the name in the shared folder: the user's own state folder.
+      {"own folder is a link, the state folder of the home",
+       [&own](const TempFolder& t) {
+         mkdir((t / "elsewhere").c_str(), 0700);
+         symlink((t / "elsewhere").c_str(), (t / "shared/" + own).c_str());
+         return in_home(t / "home");
+       },
+       "home/.local/state/org.example.probe"},
+      {"own folder open to others, $XDG_STATE_HOME",
+       [&own](const TempFolder& t) {
+         mkdir((t / "shared/" + own).c_str(), 0777);
+         chmod((t / "shared/" + own).c_str(), 0777);
+         auto sources = in_home(t / "home");
+         sources.xdg_state_home = t / "state";
+         return sources;
+       },
+       "state/org.example.probe"},
+      {"relative $XDG_STATE_HOME",
+       [&own](const TempFolder& t) {
+         symlink((t / "elsewhere").c_str(), (t / "shared/" + own).c_str());
+         auto sources = in_home(t / "home");
+         sources.xdg_state_home = "state";
+         return sources;
+       },
+       "home/.local/state/org.example.probe"},
+      {"state folder open to others too",
+       [&own](const TempFolder& t) {
+         symlink((t / "elsewhere").c_str(), (t / "shared/" + own).c_str());
+         mkdir((t / "state").c_str(), 0700);
+         mkdir((t / "state/org.example.probe").c_str(), 0755);
+         auto sources = in_home(t / "home");
+         sources.xdg_state_home = t / "state";
+         return sources;
+       },
+       nullptr},
+      {"state folder is a link",
+       [&own](const TempFolder& t) {
+         symlink((t / "elsewhere").c_str(), (t / "shared/" + own).c_str());
+         mkdir((t / "state").c_str(), 0700);
+         mkdir((t / "elsewhere").c_str(), 0700);
+         symlink((t / "elsewhere").c_str(), (t / "state/org.example.probe").c_str());
+         auto sources = in_home(t / "home");
+         sources.xdg_state_home = t / "state";
+         return sources;
+       },
+       nullptr},
+      {"no home folder", [&own](const TempFolder& t) {
+         symlink((t / "elsewhere").c_str(), (t / "shared/" + own).c_str());
+         return shell::RuntimeFolderSources{};
+       },
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -341,7 +382,9 @@ TEST(RuntimeFolder, UsesAPrivateSessionFolderElseAPrivateFolderOfItsOwn) {
     sources.shared_tmp = t / "shared";
     auto folder = shell::private_runtime_folder(kId, sources);
     if (c.expected == nullptr) {
-      EXPECT_FALSE(folder.ok());
+      ASSERT_FALSE(folder.ok());
+      // Both refusals are told.
+      EXPECT_NE(folder.error().find(t / "shared/" + own), std::string::npos) << folder.error();
       continue;
     }
     ASSERT_TRUE(folder.ok()) << folder.error();

@@ -1,24 +1,14 @@
 #include "export/desktop_folder.hpp"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 
 #include "export/messages.hpp"
-#include "shell/unique_fd.hpp"
+#include "shell/user_folders.hpp"
 
 namespace quillmarch::export_ {
 
-using shell::UniqueFd;
-
 namespace {
-
-constexpr std::size_t kMaxUserDirsBytes = 1 << 20;
 
 std::optional<std::string> env(const char* name) {
   const char* value = std::getenv(name);
@@ -26,100 +16,19 @@ std::optional<std::string> env(const char* name) {
   return std::string(value);
 }
 
-std::optional<std::string> home_folder() {
-  if (auto home = env("HOME")) return home;
-  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
-  struct passwd entry;
-  struct passwd* found = nullptr;
-  while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
-         buffer.size() < (1u << 20))
-    buffer.resize(buffer.size() * 2);
-  if (found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0') return std::nullopt;
-  return std::string(found->pw_dir);
-}
-
-std::string join(std::string_view folder, std::string_view name) {
-  std::string path(folder);
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-// The whole file, or nothing when it cannot be read. Never blocks on a pipe.
-std::optional<std::string> read_small_file(const std::string& path) {
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-  if (!fd.valid()) return std::nullopt;
-  std::string text;
-  char chunk[4096];
-  while (text.size() < kMaxUserDirsBytes) {
-    ssize_t n = read(fd.get(), chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    text.append(chunk, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
-void skip_blanks(std::string_view& s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-}
-
-// XDG_DESKTOP_DIR="$HOME/Folder" or XDG_DESKTOP_DIR="/absolute/folder"; other forms are
-// ignored, and a later line wins. No escapes are undone.
-std::optional<std::string> desktop_from_user_dirs(std::string_view text, const std::string& home) {
-  constexpr std::string_view kKey = "XDG_DESKTOP_DIR";
-  std::optional<std::string> desktop;
-  while (!text.empty()) {
-    std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-
-    skip_blanks(line);
-    if (!line.starts_with(kKey)) continue;
-    line.remove_prefix(kKey.size());
-    skip_blanks(line);
-    if (!line.starts_with('=')) continue;
-    line.remove_prefix(1);
-    skip_blanks(line);
-    if (!line.starts_with('"')) continue;
-    line.remove_prefix(1);
-    bool under_home = false;
-    if (line.starts_with("$HOME")) {
-      line.remove_prefix(5);
-      under_home = true;
-    } else if (!line.starts_with('/')) {
-      continue;
-    }
-    std::size_t quote = line.rfind('"');
-    if (quote == std::string_view::npos) continue;
-    std::string_view value = line.substr(0, quote);
-    if (!value.empty() && value.back() == '/') value.remove_suffix(1);
-
-    if (under_home) {
-      while (!value.empty() && value.front() == '/') value.remove_prefix(1);
-      desktop = value.empty() ? home : join(home, value);
-    } else {
-      desktop = value.empty() ? std::string("/") : std::string(value);
-    }
-  }
-  return desktop;
-}
-
 }  // namespace
 
 shell::Result<std::string> desktop_folder_of(const std::optional<std::string>& home,
                                              const std::optional<std::string>& config_home) {
   if (!home || home->empty()) return shell::fail(messages::unknown_path);
-  std::string config = config_home && !config_home->empty() ? *config_home : join(*home, ".config");
-  if (auto text = read_small_file(join(config, "user-dirs.dirs")))
-    if (auto desktop = desktop_from_user_dirs(*text, *home)) return *desktop;
-  return join(*home, "Desktop");
+  if (auto desktop = shell::user_dirs_entry("XDG_DESKTOP_DIR", *home, config_home)) return *desktop;
+  std::string path = *home;
+  if (path.back() != '/') path += '/';
+  return path + "Desktop";
 }
 
 shell::Result<std::string> desktop_folder() {
-  return desktop_folder_of(home_folder(), env("XDG_CONFIG_HOME"));
+  return desktop_folder_of(shell::home_folder(), env("XDG_CONFIG_HOME"));
 }
 
 }  // namespace quillmarch::export_

@@ -30,6 +30,8 @@ ShellWindow::ShellWindow(App& app, WindowParts& parts)
       context_menu_(parts.decl.label, std::move(parts.open_link_label), parts.developer_tools,
                     parts.new_window),
       guard_(parts.decl.label, std::move(parts.navigation), std::move(parts.new_window)),
+      notice_(std::make_shared<WindowNotice>()),
+      downloads_(parts.start_address, notice_),
       load_error_(std::move(parts.load_error_page)),
       permissions_(std::move(parts.permission_prompts), std::move(parts.data_folder)) {}
 
@@ -90,13 +92,14 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   bridge_.connect(scripts, view_);
   g_object_unref(scripts);
   guard_.connect(view_);
+  downloads_.connect(web_context, view_);
   load_error_.connect(view_);
   context_menu_.connect(view_);
   keys_.connect(toplevel_, view_);
   permissions_.connect(toplevel_, view_);
   g_signal_connect(view_, "size-allocate", G_CALLBACK(on_size_allocate), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
-  gtk_container_add(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
+  notice_->attach(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
 }
 
 ShellWindow::~ShellWindow() { close(); }
@@ -104,6 +107,7 @@ ShellWindow::~ShellWindow() { close(); }
 void ShellWindow::close() {
   if (toplevel_ == nullptr) return;
   guard_.disconnect();
+  downloads_.disconnect();
   bridge_.disconnect();
   load_error_.disconnect();
   context_menu_.disconnect();
@@ -119,6 +123,7 @@ void ShellWindow::close() {
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<ShellWindow*>(self);
   window->guard_.disconnect();
+  window->downloads_.disconnect();
   window->bridge_.disconnect();
   window->load_error_.disconnect();
   window->context_menu_.disconnect();

@@ -12,10 +12,12 @@
 
 #include "gtk/bridge.hpp"
 #include "gtk/context_menu.hpp"
+#include "gtk/download_guard.hpp"
 #include "gtk/load_error_page.hpp"
 #include "gtk/navigation_guard.hpp"
 #include "gtk/permission_prompt.hpp"
 #include "gtk/window_keys.hpp"
+#include "gtk/window_notice.hpp"
 #include "shell/app.hpp"
 
 namespace shell {
@@ -68,6 +70,8 @@ class ShellWindow final : public Window {
   Bridge bridge_;
   ContextMenu context_menu_;  // before the guard, which takes the new-window hook
   NavigationGuard guard_;
+  std::shared_ptr<WindowNotice> notice_;
+  DownloadGuard downloads_;
   LoadErrorPage load_error_;
   WindowKeys keys_;
   PermissionPrompt permissions_;

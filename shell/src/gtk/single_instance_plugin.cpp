@@ -1,5 +1,6 @@
 #include "shell/single_instance.hpp"
 
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -44,6 +45,8 @@ class SingleInstancePlugin final : public Plugin {
           runtime_folder_sources_from_environment());
       // A second launch ends here with status 0, whether or not the hand-off went through.
       if (check.second_launch) return PluginOutcome{.exit_process = true, .exit_code = 0};
+      if (!check.problem.empty())
+        std::fputs(single_instance::single_instance_off_text(check.problem).c_str(), stderr);
       lock = std::move(check.lock);
       listener = std::move(check.listener);
     }

@@ -45,6 +45,12 @@ Result<void> trust_certificates(WebKitWebContext* web_context, const Context& co
   return success();
 }
 
+// A window takes its own view's downloads (gtk/download_guard.hpp); one without a view would
+// otherwise be saved unasked, so it never starts.
+void refuse_download_without_view(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  if (webkit_download_get_web_view(download) == nullptr) webkit_download_cancel(download);
+}
+
 }  // namespace
 
 Result<WebKitWebContext*> create_web_context(const Context& context,
@@ -67,6 +73,8 @@ Result<WebKitWebContext*> create_web_context(const Context& context,
     return std::move(trusted).take_error();
   }
   register_local_scheme(web_context, local_scheme, context.content);
+  g_signal_connect(web_context, "download-started", G_CALLBACK(refuse_download_without_view),
+                   nullptr);
   return web_context;
 }
 

@@ -15,10 +15,13 @@ struct RuntimeFolder {
 };
 
 // Where the folder may be: the session's runtime folder when the environment names one,
-// otherwise a folder of our own below the shared temporary folder.
+// otherwise a folder of our own below the shared temporary folder, otherwise (when someone
+// else took that name first) a folder of our own in the user's state folder.
 struct RuntimeFolderSources {
   std::optional<std::string> xdg_runtime_dir;
   std::string shared_tmp = "/tmp";
+  std::optional<std::string> xdg_state_home;
+  std::optional<std::string> home;
 };
 
 RuntimeFolderSources runtime_folder_sources_from_environment();
@@ -27,9 +30,13 @@ RuntimeFolderSources runtime_folder_sources_from_environment();
 // enter (no group or other permission bits); fails otherwise.
 Result<RuntimeFolder> open_private_folder(const std::string& path);
 
-// $XDG_RUNTIME_DIR when it is set, absolute and private; otherwise
-// "<shared_tmp>/<identifier>-<uid>", created with mode 0700 when missing. Fails when neither
-// is safe to use (for example when someone else made that folder first, or it is a link).
+// The first of these that is private: $XDG_RUNTIME_DIR when it is set and absolute;
+// "<shared_tmp>/<identifier>-<uid>", created with mode 0700 when missing; and
+// "<state>/<identifier>", created with mode 0700 (and the missing folders above it too),
+// where <state> is $XDG_STATE_HOME when absolute, else "<home>/.local/state". Another local
+// user can plant a folder or a link at the name in the shared folder, never in the user's
+// own home. When none is safe to use, fails with the reasons of the last two:
+// "<shared folder's reason>; <state folder's reason>".
 Result<RuntimeFolder> private_runtime_folder(const std::string& identifier,
                                              const RuntimeFolderSources& sources);
 

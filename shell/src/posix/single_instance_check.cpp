@@ -83,6 +83,11 @@ CheckResult check_single_instance(const std::string& identifier, const Handoff& 
   return result;
 }
 
+std::string single_instance_off_text(const std::string& problem) {
+  return "Single instance is off, so another launch will open another window: " + problem +
+         "\n";
+}
+
 Handoff current_launch() { return Handoff{process_arguments(), working_folder()}; }
 
 }  // namespace shell::single_instance

@@ -33,6 +33,10 @@ CheckResult check_single_instance(const std::string& identifier, const Handoff& 
                                   const RuntimeFolderSources& sources,
                                   const HandoffTiming& timing = {});
 
+// What a first instance says on its standard error stream when `problem` is not empty: single
+// instance is never off in silence. One line.
+std::string single_instance_off_text(const std::string& problem);
+
 // This process's working folder (empty when it cannot be determined) and its arguments.
 Handoff current_launch();
 

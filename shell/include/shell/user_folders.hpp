@@ -1,0 +1,30 @@
+#pragma once
+// The user's own folders as the desktop names them, determined anew on every call.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "shell/result.hpp"
+
+namespace shell {
+
+// The home folder: $HOME, else the user database's entry; nothing when neither gives one.
+std::optional<std::string> home_folder();
+
+// The folder "user-dirs.dirs" of the user's configuration folder (`config_home`, else
+// "<home>/.config") names under `key` (XDG_DOWNLOAD_DIR, ...), in the forms
+// KEY="$HOME/Folder" and KEY="/absolute/folder"; a later line wins, other forms are
+// ignored and no escapes are undone. Nothing when the file names none.
+std::optional<std::string> user_dirs_entry(std::string_view key, const std::string& home,
+                                           const std::optional<std::string>& config_home);
+
+// Where downloads go: XDG_DOWNLOAD_DIR, else "<home>/Downloads"; also "<home>/Downloads" when
+// the entry names the home folder itself (the desktop's way of saying "none"), so that a
+// download never lands among the user's own files there. Fails with "unknown home folder"
+// without a home folder.
+Result<std::string> download_folder_of(const std::optional<std::string>& home,
+                                       const std::optional<std::string>& config_home);
+Result<std::string> download_folder();
+
+}  // namespace shell

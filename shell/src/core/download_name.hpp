@@ -1,0 +1,26 @@
+#pragma once
+// The name a downloaded file gets. The suggested name comes from the web (a
+// Content-Disposition header, a link's download attribute, the address): it is outside input
+// and never names a path.
+
+#include <string>
+#include <string_view>
+
+namespace shell {
+
+// Longest file name the file systems of Linux accept, in bytes.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+// The suggested name made into a plain file name: ill-formed UTF-8 becomes U+FFFD; path
+// separators ('/', '\'), control characters (C0, DEL, C1) and bidirectional controls are
+// dropped; leading dots and spaces and trailing spaces are dropped, so the file is never
+// hidden; an empty result is "download". The name keeps within kMaxFileNameBytes by dropping
+// whole characters from the end of the part before the extension.
+std::string clean_download_name(std::string_view suggested);
+
+// The n-th choice for a clean name: n = 0 is the name itself, then "report (1).csv",
+// "report (2).csv", ... ("README (1)" without an extension; only the last dot starts one),
+// kept within kMaxFileNameBytes the same way.
+std::string numbered_name(std::string_view name, unsigned n);
+
+}  // namespace shell

@@ -1,0 +1,236 @@
+#include "gtk/download_guard.hpp"
+
+#include <libsoup/soup.h>
+
+#include <optional>
+#include <set>
+#include <utility>
+
+#include "core/download_name.hpp"
+#include "core/download_notice.hpp"
+#include "posix/download_file.hpp"
+#include "shell/user_folders.hpp"
+#include "shell/url.hpp"
+
+namespace shell {
+
+// One download of the window, tied to its WebKitDownload (it goes with it).
+struct DownloadGuard::Transfer {
+  WebKitDownload* download = nullptr;
+  std::weak_ptr<WindowNotice> notice;
+  std::weak_ptr<std::set<Transfer*>> live;  // the guard's downloads under way
+  std::optional<DownloadFile> file;
+  std::string name;
+  bool ended = false;  // refused, failed or placed: nothing more to do
+
+  ~Transfer() {
+    if (auto under_way = live.lock()) under_way->erase(this);
+  }
+
+  void tell(GtkMessageType type, const std::string& text) const {
+    if (auto shown = notice.lock()) shown->show(type, text);
+  }
+  void fail(const std::string& reason) {
+    ended = true;
+    file.reset();  // removes what was written
+    tell(GTK_MESSAGE_ERROR, download_failed_text(name, reason));
+  }
+};
+
+namespace {
+
+using Transfer = DownloadGuard::Transfer;
+
+constexpr char kTransferKey[] = "shell-download-transfer";
+
+Transfer* transfer_of(WebKitDownload* download) {
+  return static_cast<Transfer*>(g_object_get_data(G_OBJECT(download), kTransferKey));
+}
+
+std::string origin_of(const char* address) {
+  std::optional<Url> url = Url::parse(address != nullptr ? address : "");
+  return url ? url->origin() : "null";
+}
+
+// WebKit turns a frame's load into a download when the view cannot show the answer's type
+// or the answer is an attachment.
+bool becomes_download(WebKitResponsePolicyDecision* decision) {
+  if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
+  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+  SoupMessageHeaders* headers =
+      response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
+  if (headers == nullptr) return false;
+  char* disposition = nullptr;
+  if (!soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) return false;
+  const bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
+  g_free(disposition);
+  return attachment;
+}
+
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+  Transfer* transfer = transfer_of(download);
+  if (transfer == nullptr || transfer->ended) return TRUE;
+  try {
+    transfer->name = clean_download_name(suggested != nullptr ? suggested : "");
+    Result<std::string> folder = download_folder();
+    if (!folder) {
+      transfer->fail(folder.error());
+      webkit_download_cancel(download);
+      return TRUE;
+    }
+    Result<DownloadFile> file = DownloadFile::begin(folder.value(), transfer->name);
+    if (!file) {
+      transfer->fail(file.error());
+      webkit_download_cancel(download);
+      return TRUE;
+    }
+    transfer->file.emplace(std::move(file).value());
+    gchar* uri = g_filename_to_uri(transfer->file->partial_path().c_str(), nullptr, nullptr);
+    if (uri == nullptr) {
+      transfer->fail("");
+      webkit_download_cancel(download);
+      return TRUE;
+    }
+    webkit_download_set_allow_overwrite(download, FALSE);
+    webkit_download_set_destination(download, uri);
+    g_free(uri);
+  } catch (...) {
+    transfer->ended = true;
+    transfer->file.reset();
+    webkit_download_cancel(download);
+  }
+  return TRUE;
+}
+
+void on_failed(WebKitDownload* download, GError* error, gpointer) {
+  Transfer* transfer = transfer_of(download);
+  if (transfer == nullptr) return;
+  if (transfer->ended) {
+    // Stopped as the window went: the engine has now removed its file.
+    if (transfer->file) transfer->file.reset();
+    return;
+  }
+  try {
+    transfer->fail(error != nullptr ? error->message : "");
+  } catch (...) {
+    transfer->file.reset();
+  }
+}
+
+void on_finished(WebKitDownload* download, gpointer) {
+  // Also emitted after "failed".
+  Transfer* transfer = transfer_of(download);
+  if (transfer == nullptr || transfer->ended || !transfer->file) return;
+  try {
+    Result<std::string> placed = transfer->file->finish();
+    if (!placed) {
+      transfer->fail(placed.error());
+      return;
+    }
+    transfer->ended = true;
+    transfer->tell(GTK_MESSAGE_INFO,
+                   download_saved_text(placed.value(), transfer->file->folder()));
+    transfer->file.reset();
+  } catch (...) {
+    transfer->ended = true;
+    transfer->file.reset();
+  }
+}
+
+}  // namespace
+
+DownloadGuard::DownloadGuard(const std::string& start_address,
+                             std::shared_ptr<WindowNotice> notice)
+    : home_origin_(origin_of(start_address.c_str())),
+      notice_(std::move(notice)),
+      live_(std::make_shared<std::set<Transfer*>>()) {}
+
+DownloadGuard::~DownloadGuard() { disconnect(); }
+
+void DownloadGuard::connect(WebKitWebContext* web_context, WebKitWebView* view) {
+  web_context_ = web_context;
+  view_ = view;
+  started_handler_ = g_signal_connect(web_context, "download-started",
+                                      G_CALLBACK(on_download_started), this);
+  policy_handler_ = g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+}
+
+void DownloadGuard::disconnect() {
+  // The window goes, and the program with it: what is under way stops and leaves nothing.
+  for (Transfer* transfer : std::set<Transfer*>(*live_)) {
+    if (transfer->ended) continue;
+    transfer->ended = true;
+    webkit_download_cancel(transfer->download);
+    if (transfer->file) transfer->file->discard();
+  }
+  live_->clear();
+  if (web_context_ != nullptr && started_handler_ != 0)
+    g_signal_handler_disconnect(web_context_, started_handler_);
+  if (view_ != nullptr && policy_handler_ != 0) g_signal_handler_disconnect(view_, policy_handler_);
+  started_handler_ = policy_handler_ = 0;
+  web_context_ = nullptr;
+  view_ = nullptr;
+}
+
+bool DownloadGuard::allowed(WebKitDownload* download) const {
+  if (home_origin_ == "null") return false;
+  // The document on screen must be the window's own site...
+  if (origin_of(webkit_web_view_get_uri(view_)) != home_origin_) return false;
+  WebKitURIRequest* request = webkit_download_get_request(download);
+  if (request == nullptr) return false;
+  // ... and so must the download's address: WebKit keeps a link's download attribute only
+  // for an address of the link's own origin, so this refuses the links of other frames.
+  if (origin_of(webkit_uri_request_get_uri(request)) != home_origin_) return false;
+  // A frame's load that became a download (should the response decision have let one by).
+  if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
+    const char* destination = soup_message_headers_get_one(headers, "Sec-Fetch-Dest");
+    if (destination != nullptr && g_ascii_strcasecmp(destination, "document") != 0) return false;
+  }
+  return true;
+}
+
+void DownloadGuard::refuse() const { notice_->show(GTK_MESSAGE_WARNING, download_refused_text()); }
+
+void DownloadGuard::on_download_started(WebKitWebContext*, WebKitDownload* download,
+                                        gpointer self) {
+  auto* guard = static_cast<DownloadGuard*>(self);
+  if (webkit_download_get_web_view(download) != guard->view_) return;  // another window's
+  try {
+    auto* transfer = new Transfer;
+    transfer->download = download;
+    transfer->notice = guard->notice_;
+    transfer->live = guard->live_;
+    g_object_set_data_full(G_OBJECT(download), kTransferKey, transfer,
+                           [](gpointer data) { delete static_cast<Transfer*>(data); });
+    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+    g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
+    g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
+    if (!guard->allowed(download)) {
+      transfer->ended = true;
+      webkit_download_cancel(download);
+      guard->refuse();
+      return;
+    }
+    guard->live_->insert(transfer);
+  } catch (...) {
+    webkit_download_cancel(download);
+  }
+}
+
+gboolean DownloadGuard::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                         WebKitPolicyDecisionType type, gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+  if (!becomes_download(response)) return FALSE;
+  // A frame's download: it never starts.
+  webkit_policy_decision_ignore(decision);
+  try {
+    static_cast<DownloadGuard*>(self)->refuse();
+  } catch (...) {
+    // Refused all the same.
+  }
+  return TRUE;
+}
+
+}  // namespace shell

@@ -1,0 +1,59 @@
+#pragma once
+// Downloads of one window's web view. A download is taken only from the window's top
+// document while that document is of the window's home origin (the origin of its start
+// address), and only for an address of that origin (a blob: address made there included).
+// Anything else is refused before a byte is written: a download started by a frame (a
+// frame's load whose answer is an attachment or a type the view cannot show, seen in the
+// response decision, where WebKit says whether the load is the top document's), a link's
+// download of another origin or of a data: address (whose origin is opaque: WebKit does not
+// say which frame made it), and any download while a page of another origin is shown. A
+// link's download in a frame of the home origin looks to WebKit 2.50 like one of the top
+// document (no frame is named for it) and is taken as such.
+//
+// A download that is taken goes to the user's download folder (shell/user_folders.hpp) under
+// its cleaned suggested name, or the first free "name (n).ext": no file of the user's is ever
+// replaced or removed (posix/download_file.hpp); a failed or cancelled download leaves
+// nothing. The window tells the user each outcome (core/download_notice.hpp): where the file
+// went, that it failed and why, or that it was refused.
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "gtk/window_notice.hpp"
+
+namespace shell {
+
+class DownloadGuard {
+ public:
+  DownloadGuard(const std::string& start_address, std::shared_ptr<WindowNotice> notice);
+  ~DownloadGuard();
+  DownloadGuard(const DownloadGuard&) = delete;
+  DownloadGuard& operator=(const DownloadGuard&) = delete;
+
+  void connect(WebKitWebContext* web_context, WebKitWebView* view);
+  // Also stops the downloads under way and removes what they wrote.
+  void disconnect();
+
+  struct Transfer;
+
+ private:
+  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+
+  bool allowed(WebKitDownload* download) const;
+  void refuse() const;
+
+  std::string home_origin_;
+  std::shared_ptr<WindowNotice> notice_;
+  std::shared_ptr<std::set<Transfer*>> live_;
+  WebKitWebContext* web_context_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  gulong started_handler_ = 0;
+  gulong policy_handler_ = 0;
+};
+
+}  // namespace shell

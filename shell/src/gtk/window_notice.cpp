@@ -1,0 +1,49 @@
+#include "gtk/window_notice.hpp"
+
+namespace shell {
+
+WindowNotice::~WindowNotice() {
+  if (bar_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(bar_), reinterpret_cast<gpointer*>(&bar_));
+  if (label_ != nullptr)
+    g_object_remove_weak_pointer(G_OBJECT(label_), reinterpret_cast<gpointer*>(&label_));
+}
+
+void WindowNotice::attach(GtkContainer* toplevel, GtkWidget* content) {
+  GtkWidget* overlay = gtk_overlay_new();
+  gtk_container_add(GTK_CONTAINER(overlay), content);
+
+  bar_ = gtk_info_bar_new();
+  gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar_), TRUE);
+  gtk_widget_set_valign(bar_, GTK_ALIGN_END);
+  gtk_widget_set_halign(bar_, GTK_ALIGN_FILL);
+  // Hidden until there is something to say, even when the window shows all it holds.
+  gtk_widget_set_no_show_all(bar_, TRUE);
+  g_signal_connect(bar_, "response", G_CALLBACK(on_response), nullptr);
+
+  label_ = gtk_label_new(nullptr);
+  gtk_label_set_line_wrap(GTK_LABEL(label_), TRUE);
+  gtk_label_set_selectable(GTK_LABEL(label_), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(label_), 0);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_))), label_);
+  gtk_widget_show(label_);
+
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), bar_);
+  gtk_widget_show(overlay);
+  gtk_container_add(toplevel, overlay);
+
+  g_object_add_weak_pointer(G_OBJECT(bar_), reinterpret_cast<gpointer*>(&bar_));
+  g_object_add_weak_pointer(G_OBJECT(label_), reinterpret_cast<gpointer*>(&label_));
+}
+
+void WindowNotice::show(GtkMessageType type, const std::string& text) {
+  if (bar_ == nullptr || label_ == nullptr) return;
+  gtk_label_set_text(GTK_LABEL(label_), text.c_str());
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar_), type);
+  gtk_widget_show(bar_);
+}
+
+void WindowNotice::on_response(GtkInfoBar* bar, gint, gpointer) {
+  gtk_widget_hide(GTK_WIDGET(bar));
+}
+
+}  // namespace shell

@@ -1,0 +1,77 @@
+"""Single instance without a session runtime folder, when another local user took the name of
+the private folder in /tmp first: the lock and the socket move to the user's own state folder,
+and single instance is never off in silence."""
+
+import os
+import shutil
+import stat
+
+import harness
+from test_shell_single_instance import HAND_OFF_SOCKET, INSTANCE_LOCK, InstanceTestCase
+
+SHARED_NAME = f"/tmp/com.quillmarch.studio-{os.geteuid()}"
+OFF = "Single instance is off"
+
+
+def unplant():
+    if os.path.islink(SHARED_NAME):
+        os.unlink(SHARED_NAME)
+    shutil.rmtree(SHARED_NAME, ignore_errors=True)
+
+
+def plant_link():
+    unplant()
+    os.makedirs("/tmp/theirs", exist_ok=True)
+    os.symlink("/tmp/theirs", SHARED_NAME)
+
+
+def plant_open_folder():
+    unplant()
+    os.mkdir(SHARED_NAME)
+    os.chmod(SHARED_NAME, 0o777)
+
+
+class InstanceFolderTest(InstanceTestCase):
+    def state_folder(self):
+        return os.path.join(self.home, ".local", "state", "com.quillmarch.studio")
+
+    def test_a_planted_folder_moves_the_instance_into_the_state_folder(self):
+        for name, plant in (("a link", plant_link), ("a folder open to others", plant_open_folder)):
+            with self.subTest(name):
+                self.start_over()
+                plant()
+                first, window = self.start_first()
+                second = self.launch("again")
+                self.assert_second_launch_ends_without_a_window(second)
+                self.assertEqual(first.windows(), [window])
+                self.assertEqual(self.server.report_values("load"), [1])
+
+                folder = self.state_folder()
+                self.assertEqual(stat.S_IMODE(os.lstat(folder).st_mode), 0o700)
+                self.assertTrue(stat.S_ISDIR(os.lstat(folder).st_mode))
+                self.assertTrue(os.path.isfile(os.path.join(folder, INSTANCE_LOCK)))
+                self.assertTrue(stat.S_ISSOCK(os.lstat(os.path.join(folder, HAND_OFF_SOCKET)).st_mode))
+                # Nothing went into the planted folder, and nothing was said.
+                self.assertEqual(os.listdir(SHARED_NAME), [])
+                self.assertNotIn(OFF, first.stderr)
+                self.request_close(window)
+                self.assertEqual(first.wait_exit(), 0)
+
+    def test_without_any_private_folder_each_launch_says_single_instance_is_off(self):
+        plant_link()
+        os.makedirs(os.path.dirname(self.state_folder()), exist_ok=True)
+        os.symlink("/tmp/theirs", self.state_folder())
+        first, window = self.start_first()
+        second = self.launch("again")
+        second.wait_window()
+        self.assertEqual(self.wait_reports("load", 2), [1, 1])
+        for launch in (first, second):
+            lines = [line for line in launch.stderr.splitlines() if OFF in line]
+            self.assertEqual(len(lines), 1, launch.stderr)
+            self.assertIn(SHARED_NAME, lines[0])
+            self.assertIn(self.state_folder(), lines[0])
+        self.assertEqual(os.listdir("/tmp/theirs"), [])
+
+
+if __name__ == "__main__":
+    harness.main()
