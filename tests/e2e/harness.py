@@ -16,6 +16,7 @@ import time
 import unittest
 import urllib.parse
 
+import program_user
 import sandbox
 import studio_server
 import x11
@@ -133,6 +134,7 @@ class _Run:
         self.display = None
         self.infrastructure = set()   # pids that live for the whole run
         self.work = None
+        self.user = None              # whom the program runs as; None: as this process
 
     def start(self):
         for path, what in ((CONFIG.program, "program"), (CONFIG.cert, "test certificate")):
@@ -142,12 +144,24 @@ class _Run:
             CONFIG.build_dir, CONFIG.program, CONFIG.cert, REPO])
         self.sandbox.set_up()
         self.work = tempfile.mkdtemp(prefix="e2e-run-")
+        self.user = self._program_user()
         self.xvfb = x11.Xvfb(os.path.join(self.work, "xvfb.log"))
         self.display = self.xvfb.start(TIMEOUT)
         self.infrastructure.add(self.xvfb.proc.pid)
         key = os.path.join(os.path.dirname(CONFIG.cert), "studio.key")
         self.server = studio_server.StudioServer(CONFIG.cert, key)
         self.server.start()
+
+    def _program_user(self):
+        user = program_user.make(self.work)
+        if user is None:
+            return None
+        blocked = user.unreachable([CONFIG.program, CONFIG.build_dir])
+        if blocked:
+            print(f"e2e: an ordinary user cannot reach {', '.join(blocked)} (a folder on the "
+                  "way lets only its owner in): the program runs as root", file=sys.stderr)
+            return None
+        return user
 
     def clear_tmp(self):
         display = self.display.lstrip(":")
@@ -177,13 +191,15 @@ def add_host(name: str) -> None:
 class Program:
     """A running launch of the program, its output captured in files."""
 
-    def __init__(self, argv, env, cwd, output_stem):
+    def __init__(self, argv, env, cwd, output_stem, user=None):
         self.argv = argv
         self.stdout_path = output_stem + ".stdout"
         self.stderr_path = output_stem + ".stderr"
+        as_user = {} if user is None else {"user": user.uid, "group": user.gid,
+                                           "extra_groups": []}
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                                         stdout=out, stderr=err)
+                                         stdout=out, stderr=err, **as_user)
         self.pid = self.proc.pid
 
     @property
@@ -241,6 +257,12 @@ sys.exit({status})
 """
 
 
+def _system_python() -> str:
+    """A Python the program's user may run: the one running the tests can live in a home
+    folder that only its owner may enter."""
+    return shutil.which("python3", path="/usr/bin:/bin") or sys.executable
+
+
 class TestCase(unittest.TestCase):
     """A test with a fresh home folder, its own routes on the stand-in servers and a recording
     xdg-open; every process it starts is ended when it finishes, and a failure leaves a
@@ -283,6 +305,8 @@ class TestCase(unittest.TestCase):
             os.makedirs(os.path.join(self.home, folder))
         with open(os.path.join(self.home, ".config", "user-dirs.dirs"), "w") as f:
             f.write('XDG_DESKTOP_DIR="$HOME/Desktop"\n')
+        if RUN.user:
+            RUN.user.set_home(self.home)
         self.bin = os.path.join(self.workdir, "bin")
         os.makedirs(self.bin)
         self.xdg_open_log = os.path.join(self.workdir, "xdg-open.log")
@@ -293,22 +317,23 @@ class TestCase(unittest.TestCase):
     # --- launching ------------------------------------------------------------------------
 
     def environment(self, xdg_open: str = "record") -> dict:
-        """The environment of a launch: a fresh user with no session bus and no
-        XDG_RUNTIME_DIR. xdg_open is "record" (exits 0), "fail" (records, exits 1) or
-        "missing" (PATH holds nothing else either)."""
+        """The environment of a launch: a fresh, ordinary user (see program_user.py) with no
+        session bus and no XDG_RUNTIME_DIR. xdg_open is "record" (exits 0), "fail" (records,
+        exits 1) or "missing" (PATH holds nothing else either)."""
         opener = os.path.join(self.bin, "xdg-open")
         if os.path.exists(opener):
             os.unlink(opener)
         if xdg_open in ("record", "fail"):
             with open(opener, "w") as f:
-                f.write(_XDG_OPEN.format(python=sys.executable, log=self.xdg_open_log,
+                f.write(_XDG_OPEN.format(python=_system_python(), log=self.xdg_open_log,
                                          status=0 if xdg_open == "record" else 1))
             os.chmod(opener, 0o755)
         elif xdg_open != "missing":
             raise ValueError(xdg_open)
         path = self.bin if xdg_open == "missing" else f"{self.bin}:/usr/local/bin:/usr/bin:/bin"
+        name = RUN.user.name if RUN.user else "root"
         return {
-            "HOME": self.home, "USER": "root", "LOGNAME": "root", "PATH": path,
+            "HOME": self.home, "USER": name, "LOGNAME": name, "PATH": path,
             "DISPLAY": self.display, "LANG": "C.UTF-8",
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
@@ -320,9 +345,12 @@ class TestCase(unittest.TestCase):
         }
 
     def launch(self, *args: str, env: dict | None = None, xdg_open: str = "record",
-               cwd: str | None = None, program: str | None = None) -> Program:
-        """Starts the program (or another, given by path) with these arguments. env adds to
-        (a value of None removes from) the environment above."""
+               cwd: str | None = None, program: str | None = None,
+               as_root: bool = False) -> Program:
+        """Starts the program (or another, given by path) with these arguments, as the test
+        user, who is first given what the test made in its folder (home included). env adds
+        to (a value of None removes from) the environment above. as_root keeps the test's own
+        user and leaves the folder as it is: for a helper that switches users itself."""
         full_env = self.environment(xdg_open)
         for key, value in (env or {}).items():
             if value is None:
@@ -330,7 +358,11 @@ class TestCase(unittest.TestCase):
             else:
                 full_env[key] = value
         stem = os.path.join(self.workdir, f"program-{len(self.programs) + 1}")
-        launched = Program([program or CONFIG.program, *args], full_env, cwd or self.workdir, stem)
+        user = None if as_root else RUN.user
+        if user:
+            user.hand_over(self.workdir)
+        launched = Program([program or CONFIG.program, *args], full_env, cwd or self.workdir, stem,
+                           user)
         self.programs.append(launched)
         return launched
 

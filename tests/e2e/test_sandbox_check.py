@@ -23,7 +23,7 @@ class SandboxCheckTest(harness.TestCase):
             for name in [folder] + [os.path.join(folder, f) for f in files]:
                 os.chown(name, USER, USER)
         return self.launch(HELPER, str(USER), str(max_user_namespaces), "--", harness.CONFIG.program,
-                           program=sys.executable)
+                           program=sys.executable, as_root=True)
 
     def test_an_ordinary_user_without_user_namespaces_is_told_why(self):
         self.serve(STUDIO_PAGE, harness.page("report('loaded', true);"))
