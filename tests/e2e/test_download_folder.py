@@ -180,9 +180,13 @@ class DownloadTest(harness.TestCase):
             navigated = self.wait_message(window, "navigated saved", after=hostile)
 
         with self.subTest("a page of another origin downloads nothing"):
+            # An address of the studio: the navigation policy lets it through, so the
+            # refusal is the download rule's (a blob: of this page never leaves the page).
+            self.serve(STUDIO + "/files/for-the-local-page", b"local", content_type="text/csv",
+                       headers=attachment("local.csv"))
             probe = self.local_probe(
-                DOWNLOAD_JS + "download(URL.createObjectURL(new Blob(['local'])), 'local.txt');"
-                "report('local', 'tried');")
+                DOWNLOAD_JS + "download(%s, 'local.csv');" % json.dumps(
+                    STUDIO + "/files/for-the-local-page") + "report('local', 'tried');")
             self.serve(STUDIO + go_ahead(6), probe, content_type="text/plain")
             self.assertEqual(self.wait_report("local"), "tried")
             self.wait_message(window, "local page refused", after=navigated)

@@ -88,8 +88,9 @@ class WorldTest(harness.TestCase):
         for name, text in reports.items():
             with self.subTest(name):
                 self.programs.clear()
+                # The system's Python: the user the program runs as may run it.
                 writer = self.launch("-c", f"import sys; sys.stderr.write({text!r})",
-                                     program=sys.executable)
+                                     program="/usr/bin/python3")
                 self.assertEqual(writer.wait_exit(), 0)
                 self.assertEqual(len(self.sanitizer_reports()), 0 if name == "clean" else 1)
         self.programs.clear()

@@ -9,26 +9,32 @@ import stat
 import harness
 from test_shell_single_instance import HAND_OFF_SOCKET, INSTANCE_LOCK, InstanceTestCase
 
-SHARED_NAME = f"/tmp/com.quillmarch.studio-{os.geteuid()}"
+
+def shared_name():
+    """The private folder's name in /tmp for the user the program runs as."""
+    uid = harness.RUN.user.uid if harness.RUN.user else os.geteuid()
+    return f"/tmp/com.quillmarch.studio-{uid}"
+
+
 OFF = "Single instance is off"
 
 
 def unplant():
-    if os.path.islink(SHARED_NAME):
-        os.unlink(SHARED_NAME)
-    shutil.rmtree(SHARED_NAME, ignore_errors=True)
+    if os.path.islink(shared_name()):
+        os.unlink(shared_name())
+    shutil.rmtree(shared_name(), ignore_errors=True)
 
 
 def plant_link():
     unplant()
     os.makedirs("/tmp/theirs", exist_ok=True)
-    os.symlink("/tmp/theirs", SHARED_NAME)
+    os.symlink("/tmp/theirs", shared_name())
 
 
 def plant_open_folder():
     unplant()
-    os.mkdir(SHARED_NAME)
-    os.chmod(SHARED_NAME, 0o777)
+    os.mkdir(shared_name())
+    os.chmod(shared_name(), 0o777)
 
 
 class InstanceFolderTest(InstanceTestCase):
@@ -52,7 +58,7 @@ class InstanceFolderTest(InstanceTestCase):
                 self.assertTrue(os.path.isfile(os.path.join(folder, INSTANCE_LOCK)))
                 self.assertTrue(stat.S_ISSOCK(os.lstat(os.path.join(folder, HAND_OFF_SOCKET)).st_mode))
                 # Nothing went into the planted folder, and nothing was said.
-                self.assertEqual(os.listdir(SHARED_NAME), [])
+                self.assertEqual(os.listdir(shared_name()), [])
                 self.assertNotIn(OFF, first.stderr)
                 self.request_close(window)
                 self.assertEqual(first.wait_exit(), 0)
@@ -68,7 +74,7 @@ class InstanceFolderTest(InstanceTestCase):
         for launch in (first, second):
             lines = [line for line in launch.stderr.splitlines() if OFF in line]
             self.assertEqual(len(lines), 1, launch.stderr)
-            self.assertIn(SHARED_NAME, lines[0])
+            self.assertIn(shared_name(), lines[0])
             self.assertIn(self.state_folder(), lines[0])
         self.assertEqual(os.listdir("/tmp/theirs"), [])
 
