@@ -45,7 +45,9 @@ TEST(SandboxDiagnosis, NamesTheSettingThatRefusesTheNamespaces) {
   for (const auto& c : cases) {
     auto problem = shell::diagnose_sandbox(c.readings);
     ASSERT_EQ(problem.has_value(), c.blocker.has_value()) << c.what;
-    if (problem) EXPECT_EQ(problem->blocker, *c.blocker) << c.what;
+    if (problem) {
+      EXPECT_EQ(problem->blocker, *c.blocker) << c.what;
+    }
   }
 }
 
