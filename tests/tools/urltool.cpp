@@ -4,6 +4,7 @@
 //                          JSON line each: the URL API getters, or {"failure": true}
 //   urltool match PATTERN  reads one address per line and prints true or false for each
 
+#include <exception>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -75,7 +76,12 @@ int match_lines(const std::string& pattern_text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "parse") return parse_lines();
-  if (argc == 3 && std::string(argv[1]) == "match") return match_lines(argv[2]);
-  return usage();
+  try {
+    if (argc == 2 && std::string(argv[1]) == "parse") return parse_lines();
+    if (argc == 3 && std::string(argv[1]) == "match") return match_lines(argv[2]);
+    return usage();
+  } catch (const std::exception& e) {
+    std::cerr << "urltool: " << e.what() << "\n";
+    return 1;
+  }
 }

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "core/command_invocation.hpp"
 #include "shell/acl.hpp"
@@ -47,11 +48,11 @@ class CommandInvocation : public ::testing::Test {
   }
 
   void add(std::string name, shell::CommandHandler handler) {
-    ASSERT_TRUE(table_.add({std::move(name), {{"text", shell::ArgType::String}}, handler}).ok());
+    ASSERT_TRUE(table_.add({std::move(name), {{"text", shell::ArgType::String}}, std::move(handler)}).ok());
   }
 
   shell::Result<std::string> call(std::string command, std::string args,
-                                  std::string uri = kStudioPage, std::string window = "main") {
+                                  std::string_view uri = kStudioPage, std::string window = "main") {
     return shell::invoke_command(
         table_, acl_, state_,
         {std::move(command), std::move(window), shell::page_address(uri, "quillmarch"),

@@ -240,7 +240,8 @@ class UrlParser::Machine {
   Step relative() {
     url_.scheme_ = base_->scheme_;
     const char32_t ch = c();
-    if (ch == '/') {
+    // The URL Standard's two steps (the second is a validation error), kept apart as it has them.
+    if (ch == '/') {  // NOLINT(bugprone-branch-clone)
       state_ = UrlState::relative_slash;
     } else if (special() && ch == '\\') {
       state_ = UrlState::relative_slash;
