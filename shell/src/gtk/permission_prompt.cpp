@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "gtk/gobject_ref.hpp"
 #include "shell/unique_fd.hpp"
 #include "shell/url.hpp"
 
@@ -69,7 +70,7 @@ bool write_all(int fd, const std::string& text) {
 
 struct PermissionPrompt::Pending {
   PermissionPrompt* owner;
-  WebKitPermissionRequest* request;  // a reference of ours
+  GObjectRef<WebKitPermissionRequest> request;
   PermissionKind kind;
   std::string origin;
   bool answered = false;
@@ -159,7 +160,7 @@ void PermissionPrompt::ask(WebKitPermissionRequest* request, PermissionKind kind
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), prompts_->deny_label.c_str(), GTK_RESPONSE_REJECT,
                          prompts_->allow_label.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
-  auto* pending = new Pending{this, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), kind, origin};
+  auto* pending = new Pending{this, GObjectRef<WebKitPermissionRequest>::share(request), kind, origin};
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
   g_signal_connect(dialog, "destroy", G_CALLBACK(on_dialog_destroyed), pending);
   dialogs_.insert(dialog);
@@ -172,8 +173,8 @@ void PermissionPrompt::on_response(GtkDialog* dialog, gint response, gpointer da
     if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) {
       const bool allowed = response == GTK_RESPONSE_ACCEPT;
       pending->answered = true;
-      allowed ? webkit_permission_request_allow(pending->request)
-              : webkit_permission_request_deny(pending->request);
+      allowed ? webkit_permission_request_allow(pending->request.get())
+              : webkit_permission_request_deny(pending->request.get());
       pending->owner->remember(pending->origin, pending->kind, allowed);
     }
   } catch (...) {
@@ -184,9 +185,8 @@ void PermissionPrompt::on_response(GtkDialog* dialog, gint response, gpointer da
 
 void PermissionPrompt::on_dialog_destroyed(GtkWidget* dialog, gpointer data) {
   auto* pending = static_cast<Pending*>(data);
-  if (!pending->answered) webkit_permission_request_deny(pending->request);
+  if (!pending->answered) webkit_permission_request_deny(pending->request.get());
   pending->owner->dialogs_.erase(dialog);
-  g_object_unref(pending->request);
   delete pending;
 }
 

@@ -97,10 +97,9 @@ bool WindowKeys::handle_key(const GdkEventKey* event) {
       return true;
     case GDK_KEY_p: {
       if (shift) return false;
-      WebKitPrintOperation* print = webkit_print_operation_new(view_);
+      g_autoptr(WebKitPrintOperation) print = webkit_print_operation_new(view_);
       // Returns once the dialog is closed.
       webkit_print_operation_run_dialog(print, window);
-      g_object_unref(print);
       return true;
     }
     default:
