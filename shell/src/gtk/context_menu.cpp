@@ -67,7 +67,7 @@ ContextMenu::~ContextMenu() { disconnect(); }
 
 void ContextMenu::connect(WebKitWebView* view) {
   view_ = view;
-  handler_ = g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
   open_link_action_ = GObjectRef<GSimpleAction>::adopt(
       g_simple_action_new("open-link-in-browser", G_VARIANT_TYPE_STRING));
   g_signal_connect(open_link_action_.get(), "activate", G_CALLBACK(on_open_link), this);
@@ -78,8 +78,7 @@ void ContextMenu::disconnect() {
     g_signal_handlers_disconnect_by_data(open_link_action_.get(), this);
     open_link_action_.reset();
   }
-  if (view_ != nullptr && handler_ != 0) g_signal_handler_disconnect(view_, handler_);
-  handler_ = 0;
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;
 }
 

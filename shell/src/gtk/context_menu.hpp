@@ -38,7 +38,6 @@ class ContextMenu {
   NewWindowHook open_link_;
   GObjectRef<GSimpleAction> open_link_action_;
   WebKitWebView* view_ = nullptr;
-  gulong handler_ = 0;
 };
 
 }  // namespace shell

@@ -85,11 +85,11 @@ LoadErrorPage::~LoadErrorPage() { disconnect(); }
 void LoadErrorPage::connect(WebKitWebView* view) {
   if (page_.empty()) return;
   view_ = view;
-  handlers_[0] = g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
-  handlers_[1] = g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors),
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors),
                                   this);
-  handlers_[2] = g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  handlers_[3] = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   monitor_ = GObjectRef<GNetworkMonitor>::share(g_network_monitor_get_default());
   g_signal_connect(monitor_.get(), "network-changed", G_CALLBACK(on_network_changed), this);
 }
@@ -100,11 +100,7 @@ void LoadErrorPage::disconnect() {
     g_signal_handlers_disconnect_by_data(monitor_.get(), this);
     monitor_.reset();
   }
-  if (view_ == nullptr) return;
-  for (gulong& id : handlers_) {
-    if (id != 0) g_signal_handler_disconnect(view_, id);
-    id = 0;
-  }
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;
 }
 

@@ -60,7 +60,6 @@ class LoadErrorPage {
   std::string page_;
   WebKitWebView* view_ = nullptr;
   GObjectRef<GNetworkMonitor> monitor_;
-  gulong handlers_[4] = {0, 0, 0, 0};
   guint timer_ = 0;
   std::string target_;  // the address to try again; empty while a working page is shown
   int failures_ = 0;    // failed tries in a row

@@ -96,12 +96,11 @@ void NavigationGuard::connect(WebKitUserContentManager* scripts, WebKitWebView* 
                                                                        bridge::kWorldName);
   std::string signal = std::string("script-message-received::") + kAnnounceHandler;
   g_signal_connect(scripts, signal.c_str(), G_CALLBACK(on_announced), this);
-  view_handlers_[0] = g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  view_handlers_[1] = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-  view_handlers_[2] = g_signal_connect(view, "create", G_CALLBACK(on_create), this);
-  view_handlers_[3] = g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
-  view_handlers_[4] =
-      g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
 }
 
 void NavigationGuard::expect_load(const std::string& address) {
@@ -115,11 +114,7 @@ void NavigationGuard::disconnect() {
         scripts_.get(), kAnnounceHandler, bridge::kWorldName);
     scripts_.reset();
   }
-  if (view_ == nullptr) return;
-  for (gulong& id : view_handlers_) {
-    if (id != 0) g_signal_handler_disconnect(view_, id);
-    id = 0;
-  }
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;
 }
 

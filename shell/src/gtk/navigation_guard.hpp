@@ -77,7 +77,6 @@ class NavigationGuard {
   NewWindowHook new_window_;
   WebKitWebView* view_ = nullptr;
   GObjectRef<WebKitUserContentManager> scripts_;
-  gulong view_handlers_[5] = {0, 0, 0, 0, 0};
 
   TopNavigationMarks marks_;
   NewWindowGate new_windows_;

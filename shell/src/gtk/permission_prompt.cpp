@@ -87,21 +87,16 @@ PermissionPrompt::~PermissionPrompt() { disconnect(); }
 void PermissionPrompt::connect(GtkWidget* toplevel, WebKitWebView* view) {
   toplevel_ = toplevel;
   view_ = view;
-  handlers_[0] = g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request),
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request),
                                   this);
-  handlers_[1] = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 void PermissionPrompt::disconnect() {
   // Open questions are refused; their dialogs go.
   std::set<GtkWidget*> dialogs = std::move(dialogs_);
   for (GtkWidget* dialog : dialogs) gtk_widget_destroy(dialog);
-  if (view_ != nullptr) {
-    for (gulong& id : handlers_) {
-      if (id != 0) g_signal_handler_disconnect(view_, id);
-      id = 0;
-    }
-  }
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;
   toplevel_ = nullptr;
 }
