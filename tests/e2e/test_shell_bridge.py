@@ -152,10 +152,13 @@ class FramesTest(harness.TestCase):
         self.assertEqual(os.listdir(self.desktop), [])
 
 
-# Keeps twenty calls waiting for their answers at every moment, until the window closes.
+# Keeps twenty calls waiting for their answers at every moment, until the window closes; each
+# carries a large array for the command runner to decode (and refuse: no such export).
 BUSY_SCRIPT = """
 let answered = 0;
-const call = () => callOutcome('finish_report_export', {id: '42', cancel: true}).then(() => {
+const piece = Array.from({length: 262144}, (_, i) => i & 255);
+const args = {id: '42', file: 'piece.bin', bytes: piece, first: true};
+const call = () => callOutcome('write_report_piece', args).then(() => {
   answered += 1;
   if (answered === 200) report('answered', answered);
   call();
