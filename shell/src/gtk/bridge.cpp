@@ -7,6 +7,7 @@
 #include "core/command_invocation.hpp"
 #include "gtk/app_impl.hpp"
 #include "gtk/bridge_scripts.hpp"
+#include "gtk/injected_scripts.hpp"
 
 namespace shell {
 
@@ -42,17 +43,8 @@ Bridge::Bridge(App& app, std::string window_label)
 Bridge::~Bridge() { disconnect(); }
 
 void Bridge::add_scripts(WebKitUserContentManager* scripts) {
-  WebKitUserScript* relay = webkit_user_script_new_for_world(
-      bridge::relay_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge::kWorldName, nullptr, nullptr);
-  webkit_user_content_manager_add_script(scripts, relay);
-  webkit_user_script_unref(relay);
-
-  WebKitUserScript* page = webkit_user_script_new(
-      bridge::page_script(app_.impl().bridge_object).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(scripts, page);
-  webkit_user_script_unref(page);
+  injected::add_to_top_frame(scripts, bridge::relay_script(), bridge::kWorldName);
+  injected::add_to_top_frame(scripts, bridge::page_script(app_.impl().bridge_object), nullptr);
 }
 
 void Bridge::connect(WebKitUserContentManager* scripts, WebKitWebView* view) {

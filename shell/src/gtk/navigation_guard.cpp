@@ -64,11 +64,7 @@ NavigationGuard::NavigationGuard(std::string window_label, std::string local_sch
 NavigationGuard::~NavigationGuard() { disconnect(); }
 
 void NavigationGuard::add_scripts(WebKitUserContentManager* scripts) {
-  WebKitUserScript* script = webkit_user_script_new_for_world(
-      announce_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge::kWorldName, nullptr, nullptr);
-  webkit_user_content_manager_add_script(scripts, script);
-  webkit_user_script_unref(script);
+  injected::add_to_top_frame(scripts, announce_script(), bridge::kWorldName);
 }
 
 void NavigationGuard::connect(WebKitUserContentManager* scripts, WebKitWebView* view) {
