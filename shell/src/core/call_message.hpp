@@ -8,7 +8,7 @@
 //   args      the arguments as one JSON text (JSON.stringify of the page's value)
 //   key i     the key of the arguments' object whose byte array travels beside the text
 //   base64 i  that byte array as base64; the text holds an empty array at the key
-// The relay script (gtk/bridge_relay.js) writes it; nothing else can reach the handler.
+// The backend's relay script writes it; nothing else can reach the handler.
 //
 // Failure text, the same for every fault: "malformed command call". A message is malformed
 // when it has fewer than two items or an odd number of them, when an item is not a string,
