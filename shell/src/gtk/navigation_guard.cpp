@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "gtk/bridge_scripts.hpp"
+#include "gtk/injected_scripts.hpp"
 #include "shell/url.hpp"
 #include "web_process/navigation_messages.hpp"
 
@@ -13,27 +14,9 @@ namespace {
 
 constexpr const char* kAnnounceHandler = "shellNavigation";
 
-// Runs in the bridge's isolated world of every top document, before the page's own scripts,
-// so that it hears each navigation first; the page can neither reach the handler nor stop
-// the event from reaching this listener. Moves within the document load nothing and are
-// not announced.
-constexpr const char* kAnnounceScript = R"JS((() => {
-  'use strict';
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const handler = handlers && handlers[@HANDLER@];
-  if (!handler || typeof navigation !== 'object' || navigation === null) return;
-  navigation.addEventListener('navigate', (event) => {
-    if (event.hashChange || event.destination.sameDocument) return;
-    handler.postMessage(String(event.destination.url));
-  });
-})();
-)JS";
-
+// Announces each navigation of the top document from the bridge's isolated world.
 std::string announce_script() {
-  std::string text = kAnnounceScript;
-  const std::string key = "@HANDLER@";
-  text.replace(text.find(key), key.size(), std::string("\"") + kAnnounceHandler + "\"");
-  return text;
+  return injected::call(injected::navigation_announce_js(), {{"handlerName", kAnnounceHandler}});
 }
 
 void set_feature(WebKitSettings* settings, const char* identifier, gboolean enabled) {
@@ -81,11 +64,7 @@ NavigationGuard::NavigationGuard(std::string window_label, std::string local_sch
 NavigationGuard::~NavigationGuard() { disconnect(); }
 
 void NavigationGuard::add_scripts(WebKitUserContentManager* scripts) {
-  WebKitUserScript* script = webkit_user_script_new_for_world(
-      announce_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge::kWorldName, nullptr, nullptr);
-  webkit_user_content_manager_add_script(scripts, script);
-  webkit_user_script_unref(script);
+  injected::add_to_top_frame(scripts, announce_script(), bridge::kWorldName);
 }
 
 void NavigationGuard::connect(WebKitUserContentManager* scripts, WebKitWebView* view) {
