@@ -70,17 +70,16 @@ void NavigationGuard::add_scripts(WebKitUserContentManager* scripts) {
 void NavigationGuard::connect(WebKitUserContentManager* scripts, WebKitWebView* view) {
   view_ = view;
   prepare_settings(webkit_web_view_get_settings(view));
-  scripts_ = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(scripts));
-  webkit_user_content_manager_register_script_message_handler_in_world(scripts_, kAnnounceHandler,
+  scripts_ = GObjectRef<WebKitUserContentManager>::share(scripts);
+  webkit_user_content_manager_register_script_message_handler_in_world(scripts, kAnnounceHandler,
                                                                        bridge::kWorldName);
   std::string signal = std::string("script-message-received::") + kAnnounceHandler;
-  script_handler_ = g_signal_connect(scripts_, signal.c_str(), G_CALLBACK(on_announced), this);
-  view_handlers_[0] = g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  view_handlers_[1] = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-  view_handlers_[2] = g_signal_connect(view, "create", G_CALLBACK(on_create), this);
-  view_handlers_[3] = g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
-  view_handlers_[4] =
-      g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
+  g_signal_connect(scripts, signal.c_str(), G_CALLBACK(on_announced), this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
 }
 
 void NavigationGuard::expect_load(const std::string& address) {
@@ -88,18 +87,13 @@ void NavigationGuard::expect_load(const std::string& address) {
 }
 
 void NavigationGuard::disconnect() {
-  if (scripts_ != nullptr) {
-    g_signal_handler_disconnect(scripts_, script_handler_);
+  if (scripts_) {
+    g_signal_handlers_disconnect_by_data(scripts_.get(), this);
     webkit_user_content_manager_unregister_script_message_handler_in_world(
-        scripts_, kAnnounceHandler, bridge::kWorldName);
-    g_object_unref(scripts_);
-    scripts_ = nullptr;
+        scripts_.get(), kAnnounceHandler, bridge::kWorldName);
+    scripts_.reset();
   }
-  if (view_ == nullptr) return;
-  for (gulong& id : view_handlers_) {
-    if (id != 0) g_signal_handler_disconnect(view_, id);
-    id = 0;
-  }
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;
 }
 
