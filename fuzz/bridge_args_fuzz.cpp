@@ -1,10 +1,12 @@
-// The bridge's argument decoding for each report export command, checked against the rules
-// written out plainly over nlohmann's event parser. The first byte picks the command; the
-// rest is the arguments' JSON text, then, each after a byte 0xFF, the key and the base64 text
-// of byte arrays attached beside the text, as the bridge's page script sends large ones.
+// A call's message and arguments as the bridge decodes them for each report export command,
+// checked against the rules written out plainly over nlohmann's event parser. The first byte
+// picks the command; the rest is the message's items after the command, each after a byte
+// 0xFF: the arguments' JSON text, then the key and the base64 text of each byte array
+// attached beside the text, as the bridge's page script sends large ones.
 //
-// On valid JSON nested at most as deep as the decoder allows, the decoder must give exactly
-// the answer below: the same values, or the same refusal. On anything else it must refuse.
+// A message with an item left over or a NUL in an item must be refused as malformed. On valid
+// JSON nested at most as deep as the decoder allows, the decoder must give exactly the answer
+// below: the same values, or the same refusal. On anything else it must refuse.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/call_message.hpp"
 #include "core/command_invocation.hpp"
 #include "export/export_commands.hpp"
 #include "shell/commands.hpp"
@@ -229,15 +232,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const shell::CommandDef& command = commands[data[0] % commands.size()];
   std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
-  std::vector<std::string> pieces;
+  std::vector<shell::MessageItem> items{command.name};
+  bool malformed = false;
   for (;;) {
     const std::size_t split = rest.find('\xFF');
-    pieces.emplace_back(rest.substr(0, split));
+    const std::string_view item = rest.substr(0, split);
+    malformed = malformed || item.find('\0') != std::string_view::npos;
+    items.emplace_back(std::string(item));
     if (split == std::string_view::npos) break;
     rest.remove_prefix(split + 1);
   }
-  shell::Invocation call{command.name, "main", {}, pieces[0]};
-  for (std::size_t i = 1; i + 1 < pieces.size(); i += 2) call.attached_bytes.push_back({pieces[i], pieces[i + 1]});
-  check(command, call);
+  malformed = malformed || items.size() % 2 != 0;
+
+  auto message = shell::decode_call_message(std::move(items));
+  if (!message) {
+    if (!malformed || message.error() != "malformed command call") std::abort();
+    return 0;
+  }
+  if (malformed || message->command != command.name) std::abort();
+  check(command, shell::Invocation{message->command, "main", {}, message->args_json,
+                                   message->attached_bytes});
   return 0;
 }

@@ -152,5 +152,29 @@ class FramesTest(harness.TestCase):
         self.assertEqual(os.listdir(self.desktop), [])
 
 
+# Keeps twenty calls waiting for their answers at every moment, until the window closes; each
+# carries a large array for the command runner to decode (and refuse: no such export).
+BUSY_SCRIPT = """
+let answered = 0;
+const piece = Array.from({length: 262144}, (_, i) => i & 255);
+const args = {id: '42', file: 'piece.bin', bytes: piece, first: true};
+const call = () => callOutcome('write_report_piece', args).then(() => {
+  answered += 1;
+  if (answered === 200) report('answered', answered);
+  call();
+});
+for (let i = 0; i < 20; i++) call();
+"""
+
+
+class AnswersTest(harness.TestCase):
+    def test_closing_the_window_while_calls_await_their_answers_ends_cleanly(self):
+        self.serve(STUDIO_PAGE, harness.page(BUSY_SCRIPT))
+        program = self.launch()
+        self.assertEqual(self.wait_report("answered"), 200)
+        self.request_close(program.wait_window())
+        self.assertEqual(program.wait_exit(), 0)
+
+
 if __name__ == "__main__":
     harness.main()

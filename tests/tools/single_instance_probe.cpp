@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   // As the program does: a normal end removes the socket, a crash leaves it.
-  si::remove_bound_socket_at_exit(std::move(check.socket_file));
+  si::SocketFileRemoval socket_file(std::move(check.socket_file));
   std::printf(check.problem.empty() ? "first\n" : "first\t%s\n", check.problem.c_str());
   std::fflush(stdout);
 

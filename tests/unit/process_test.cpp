@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 
 #include "shell/process.hpp"
 #include "shell/system_error.hpp"
+#include "shell/unique_fd.hpp"
 
 TEST(SystemErrorText, HasTheMessageThenTheCode) {
   EXPECT_EQ(shell::system_error_text(ENOENT), "No such file or directory (os error 2)");
@@ -22,29 +24,59 @@ TEST(SpawnDetached, MissingProgramGivesTheSystemErrorText) {
   EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
 }
 
-TEST(SpawnDetached, PassesOneArgumentWithoutAShellAndLeavesNoZombie) {
-  char dir[] = "/tmp/qlm-spawn-XXXXXX";
-  ASSERT_NE(mkdtemp(dir), nullptr);
-  std::string out = std::string(dir) + "/out";
-  std::string script = std::string(dir) + "/rec.sh";
-  {
+namespace {
+
+// A folder of its own with a shell script `rec.sh` whose body writes to "$OUT" (the file
+// `out` beside it), which appears whole once the script is done.
+struct ScriptFolder {
+  explicit ScriptFolder(const std::string& body) {
+    char pattern[] = "/tmp/qlm-spawn-XXXXXX";
+    EXPECT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    out = dir + "/out";
+    script = dir + "/rec.sh";
     std::ofstream s(script);
-    s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > \"" << out << ".tmp\"\nmv \"" << out
-      << ".tmp\" \"" << out << "\"\n";
+    s << "#!/bin/sh\nOUT=\"" << out << ".tmp\"\n" << body << "\nmv \"$OUT\" \"" << out << "\"\n";
+    s.close();
+    chmod(script.c_str(), 0755);
   }
-  chmod(script.c_str(), 0755);
+  ~ScriptFolder() { std::system(("rm -rf " + dir).c_str()); }
+
+  // What the script wrote, or nothing after two seconds.
+  std::string wait_for_output() const {
+    std::string content;
+    for (int i = 0; i < 200 && content.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::ifstream in(out);
+      std::getline(in, content, '\0');
+    }
+    return content;
+  }
+
+  std::string dir, out, script;
+};
+
+}  // namespace
+
+TEST(SpawnDetached, PassesOneArgumentWithoutAShellAndLeavesNoZombie) {
+  ScriptFolder folder("printf '%s\\n' \"$#\" \"$1\" > \"$OUT\"");
   const std::string arg = "https://x.test/a b;$(touch /tmp/pwned)&c='d'";
-  ASSERT_TRUE(shell::spawn_detached({script, arg}).ok());
-  std::string content;
-  for (int i = 0; i < 200 && content.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream in(out);
-    std::getline(in, content, '\0');
-  }
-  EXPECT_EQ(content, "1\n" + arg + "\n");
+  ASSERT_TRUE(shell::spawn_detached({folder.script, arg}).ok());
+  EXPECT_EQ(folder.wait_for_output(), "1\n" + arg + "\n");
   // The reaper collects the child: no zombie child of ours stays.
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   std::string cmd = "ps -o stat= --ppid " + std::to_string(getpid()) + " | grep -c Z > /dev/null";
   EXPECT_NE(std::system(cmd.c_str()), 0);
-  std::system((std::string("rm -rf ") + dir).c_str());
+}
+
+TEST(SpawnDetached, TheChildInheritsNoDescriptorLeftOpenWithoutCloseOnExec) {
+  // As a library may: opened without close-on-exec, and kept.
+  shell::UniqueFd opened(open("/dev/urandom", O_RDONLY));
+  ASSERT_TRUE(opened.valid());
+  shell::UniqueFd kept(fcntl(opened.get(), F_DUPFD, 20));
+  ASSERT_TRUE(kept.valid());
+  const std::string fd = std::to_string(kept.get());
+  ScriptFolder folder("if [ -e /proc/$$/fd/" + fd + " ]; then echo inherited; else echo closed; fi > \"$OUT\"");
+  ASSERT_TRUE(shell::spawn_detached({folder.script}).ok());
+  EXPECT_EQ(folder.wait_for_output(), "closed\n");
 }

@@ -567,6 +567,32 @@ TEST(HandoffSocketRemoval, RemovesTheSocketItBoundAndNothingThatTookItsPlace) {
   }
 }
 
+TEST(HandoffSocketRemoval, GoesWithItsOwnerInTheProcessThatBoundItOnly) {
+  TempFolder t;
+  auto folder = open_folder(t.path());
+  auto listener = si::listen_for_handoffs(folder, "sock");
+  ASSERT_TRUE(listener.ok()) << listener.error();
+  auto removal = std::make_unique<si::SocketFileRemoval>(std::move(listener->file));
+
+  // A child forked without exec that lets its copy go leaves the parent's socket alone.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    removal.reset();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(std::filesystem::exists(t / "sock"));
+
+  // Moved on, it removes the socket once, when its last owner goes.
+  si::SocketFileRemoval moved = std::move(*removal);
+  removal.reset();
+  EXPECT_TRUE(std::filesystem::exists(t / "sock"));
+  moved = si::SocketFileRemoval();
+  EXPECT_FALSE(std::filesystem::exists(t / "sock"));
+}
+
 // --- Reading on the main loop --------------------------------------------------------------
 
 class Receiving : public ::testing::Test {

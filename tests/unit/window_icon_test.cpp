@@ -29,11 +29,10 @@ TEST(WindowIcon, TheProgramCarriesTheIconFileByteForByte) {
 }
 
 TEST(WindowIcon, DecodesTheEmbeddedImage) {
-  GdkPixbuf* icon = shell::decode_window_icon(embedded_icon());
-  ASSERT_NE(icon, nullptr);
-  EXPECT_EQ(gdk_pixbuf_get_width(icon), 128);
-  EXPECT_EQ(gdk_pixbuf_get_height(icon), 128);
-  g_object_unref(icon);
+  shell::GObjectRef<GdkPixbuf> icon = shell::decode_window_icon(embedded_icon());
+  ASSERT_NE(icon.get(), nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(icon.get()), 128);
+  EXPECT_EQ(gdk_pixbuf_get_height(icon.get()), 128);
 }
 
 TEST(WindowIcon, BytesThatDoNotDecodeGiveNoIcon) {
@@ -43,9 +42,8 @@ TEST(WindowIcon, BytesThatDoNotDecodeGiveNoIcon) {
   not_png[1] = 'X';  // the signature
   const std::vector<std::vector<std::uint8_t>> cases = {{}, not_png, {0, 1, 2, 3}};
   for (const auto& bytes : cases) {
-    GdkPixbuf* icon = shell::decode_window_icon(bytes);
-    EXPECT_EQ(icon, nullptr) << bytes.size() << " bytes";
-    if (icon != nullptr) g_object_unref(icon);
+    shell::GObjectRef<GdkPixbuf> icon = shell::decode_window_icon(bytes);
+    EXPECT_EQ(icon.get(), nullptr) << bytes.size() << " bytes";
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "shell/folder_listing.hpp"
 #include "shell/unique_fd.hpp"
 #include "shell/system_error.hpp"
 
@@ -43,19 +44,13 @@ shell::Result<FolderId> identify(int fd) {
 // Removes every entry of the open folder that is not a folder (links included, as entries)
 // and gives the names of its subfolders.
 shell::Result<std::vector<std::string>> remove_entries_but_folders(int folder) {
-  int reading = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-  if (reading < 0) return shell::fail_system(errno);
-  DIR* dir = fdopendir(reading);
-  if (dir == nullptr) {
-    int error = errno;
-    close(reading);
-    return shell::fail_system(error);
-  }
+  shell::Result<shell::FolderListing> listing = shell::list_folder(folder);
+  SHELL_RETURN_IF_FAILED(listing);
   std::vector<std::string> subfolders;
   int failure = 0;
   for (;;) {
     errno = 0;
-    dirent* entry = readdir(dir);
+    dirent* entry = readdir(listing->get());
     if (entry == nullptr) {
       failure = errno;
       break;
@@ -84,7 +79,6 @@ shell::Result<std::vector<std::string>> remove_entries_but_folders(int folder) {
       break;
     }
   }
-  closedir(dir);
   if (failure != 0) return shell::fail_system(failure);
   return subfolders;
 }

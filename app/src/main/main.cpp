@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "build_config.hpp"
 #include "main/failed_start.hpp"
@@ -52,14 +53,16 @@ std::optional<std::string> module_path() {
   return std::nullopt;
 }
 
-int run_window_module(const shell::InstanceClaim& claim) {
+// The module's status; `claim` goes to the module, or with this call when the module cannot be
+// loaded.
+int run_window_module(shell::InstanceClaim claim) {
   std::optional<std::string> path = module_path();
   if (!path) return failed_to_open(std::string("the window module ") + kModuleFile + " is missing");
   void* module = dlopen(path->c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (module == nullptr) return failed_to_open(dlerror());
-  auto* run = reinterpret_cast<int (*)(int, int)>(dlsym(module, kModuleEntry));
+  auto* run = reinterpret_cast<int (*)(shell::InstanceClaim*)>(dlsym(module, kModuleEntry));
   if (run == nullptr) return failed_to_open(dlerror());
-  return run(claim.lock_fd, claim.listener_fd);
+  return run(&claim);
 }
 
 }  // namespace
@@ -68,5 +71,5 @@ int main() {
   std::optional<shell::InstanceClaim> claim = shell::claim_single_instance(application_identifier());
   // A second launch has handed over: it ends here with status 0, whatever the hand-off's fate.
   if (!claim) return 0;
-  return run_window_module(*claim);
+  return run_window_module(std::move(*claim));
 }

@@ -34,7 +34,7 @@ shell::Result<void> register_pieces(shell::AppBuilder& builder, shell::InstanceC
   builder.local_scheme("quillmarch");
   if (auto managed = builder.manage(std::make_shared<export_::Exports>()); !managed)
     return managed;
-  builder.plugin(shell::single_instance_plugin(activate_main_window, claim));
+  builder.plugin(shell::single_instance_plugin(activate_main_window, std::move(claim)));
   builder.setup(set_up_main_window);
   for (shell::CommandDef& def : export_::commands()) {
     if (auto added = builder.command(std::move(def)); !added) return added;
@@ -66,7 +66,7 @@ shell::Result<shell::Context> application_context() {
 
 int start_program(shell::InstanceClaim claim) {
   shell::AppBuilder builder;
-  if (auto registered = register_pieces(builder, claim); !registered)
+  if (auto registered = register_pieces(builder, std::move(claim)); !registered)
     return failed_to_open(registered.error());
 
   shell::Result<shell::Context> context = application_context();
@@ -75,17 +75,19 @@ int start_program(shell::InstanceClaim claim) {
     return kFailedStart;
   }
 
-  shell::Result<std::unique_ptr<shell::App>> app =
+  shell::Result<std::unique_ptr<shell::App>> built =
       std::move(builder).build(std::move(context.value()));
-  if (!app) return failed_to_open(app.error());
+  if (!built) return failed_to_open(built.error());
+  shell::App& app = *built.value();
+  if (app.quitting()) return app.run();
   // Page content runs only in the sandbox: where it cannot start, say why and end.
   if (std::optional<shell::SandboxProblem> sandbox = shell::check_web_sandbox()) {
     const int status = failed_to_open(sandbox_message(*sandbox, false));
-    shell::show_fatal_error(*app.value(), "Не удалось открыть Quillmarch Studio",
+    shell::show_fatal_error(app, "Не удалось открыть Quillmarch Studio",
                             sandbox_message(*sandbox, true));
     return status;
   }
-  app.value()->run();
+  return app.run();
 }
 
 }  // namespace quillmarch

@@ -6,9 +6,9 @@
 
 namespace quillmarch {
 
-// Runs the first instance, whose single-instance check is `claim`. Does not return when the
-// program runs; returns the exit status of a failed start after writing the reason on the
-// standard error stream.
+// Runs the first instance, whose single-instance check is `claim`, and returns the program's
+// exit status: the window's once the program has run, or that of a failed start after writing
+// the reason on the standard error stream. The claim goes before it returns.
 int start_program(shell::InstanceClaim claim);
 
 }  // namespace quillmarch

@@ -22,8 +22,8 @@ namespace shell {
 class App;
 class Window;
 
-// What a plug-in's initialisation asks of the build: go on, or end the process (after the
-// shell's clean-up) with the given status before any window exists.
+// What a plug-in's initialisation asks of the build: go on, or end the program with the given
+// status before any window exists (run() then returns it at once).
 struct PluginOutcome {
   bool exit_process = false;
   int exit_code = 0;
@@ -113,7 +113,8 @@ class AppBuilder {
   void local_scheme(std::string scheme);
 
   // Creates the event loop, registers the built-in command groups, then initialises the
-  // plug-ins in the order registered. A plug-in may end the process here.
+  // plug-ins in the order registered. A plug-in may end the program here: the plug-ins after
+  // it are not initialised and the application comes back quitting().
   Result<std::unique_ptr<App>> build(Context context) &&;
 
  private:
@@ -133,15 +134,19 @@ class App {
   const StateRegistry& state() const;
   const CommandTable& commands() const;
 
-  // Runs the event loop on the calling thread. When it first reports ready the set-up step
-  // runs; a failing set-up step ends the process with its message. The process ends with
-  // status 0 once no window is left.
-  [[noreturn]] void run();
+  // Runs the event loop on the calling thread and returns the program's exit status once the
+  // loop has ended and the shell has cleaned up (windows closed, running command ended). When
+  // the loop first reports ready the set-up step runs; a failing set-up step ends the loop
+  // with its message and status 1. Once no window is left the loop ends with status 0.
+  // Returns at once, with the status asked for, when quit() came first.
+  int run();
 
   Window* window(std::string_view label);
 
-  // Runs the shell's clean-up and ends the process.
-  [[noreturn]] void exit(int status);
+  // Ends the event loop: run() returns `status`. Callable on the main thread only.
+  void quit(int status);
+  // True once quit() was called.
+  bool quitting() const;
 
   // Queues `task` to run on the main loop; callable from any thread.
   void post(std::function<void()> task);

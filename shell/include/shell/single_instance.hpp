@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/app.hpp"
+#include "shell/unique_fd.hpp"
 
 namespace shell {
 
@@ -19,12 +20,26 @@ using ActivationCallback =
 // Makes the single-instance check when the application is built, as its last step.
 std::unique_ptr<Plugin> single_instance_plugin(ActivationCallback on_activation);
 
-// A first instance's hold on the facility: the per-user lock and the hand-off listener, as
-// descriptors the process owns (-1 where the system refused one; the instance then runs on
-// without it, as after the plug-in's own check).
+namespace single_instance {
+class SocketFileRemoval;
+}
+
+// A first instance's hold on the facility: the per-user lock and the hand-off listener (either
+// invalid where the system refused it; the instance then runs on without it, as after the
+// plug-in's own check). Whoever keeps the claim is the first instance. When the claim goes,
+// in the process that made it, the listener's socket file is removed while the lock is still
+// held (only if it is still the socket that was bound), then the lock is released.
 struct InstanceClaim {
-  int lock_fd = -1;
-  int listener_fd = -1;
+  InstanceClaim();
+  InstanceClaim(UniqueFd lock, UniqueFd listener, single_instance::SocketFileRemoval socket_file);
+  InstanceClaim(InstanceClaim&&) noexcept;
+  InstanceClaim& operator=(InstanceClaim&&) noexcept;
+  ~InstanceClaim();
+
+  UniqueFd lock;
+  UniqueFd listener;
+  // Declared last: it goes first.
+  std::unique_ptr<single_instance::SocketFileRemoval> socket_file;
 };
 
 // The same check made before anything else: a second launch hands over and should end at
@@ -33,7 +48,7 @@ struct InstanceClaim {
 std::optional<InstanceClaim> claim_single_instance(const std::string& identifier);
 
 // The plug-in of a process that made the check already: it takes the claim over instead of
-// checking again.
+// checking again. The plug-in keeps the claim for as long as the application keeps it.
 std::unique_ptr<Plugin> single_instance_plugin(ActivationCallback on_activation,
                                                InstanceClaim claim);
 

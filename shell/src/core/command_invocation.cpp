@@ -27,7 +27,7 @@ Result<CommandArgs> decode_call_args(const CommandDef& def, const Invocation& ca
     if (decl == nullptr || decl->type != ArgType::Bytes) continue;
     std::optional<std::vector<std::uint8_t>> bytes = decode_base64(attached.base64);
     // Only the bridge's own script attaches bytes, and always in place of an empty array.
-    if (!bytes || !args->bytes(attached.key).empty()) return fail("malformed command call");
+    if (!bytes || !args->bytes(attached.key).empty()) return fail(kMalformedCall);
     args->set(attached.key, std::move(*bytes));
   }
   return args;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/call_message.hpp"
 #include "shell/acl.hpp"
 #include "shell/commands.hpp"
 #include "shell/result.hpp"
@@ -18,13 +19,6 @@ namespace shell {
 // top document: the shell's local origin (<local_scheme>://localhost) is local content, any
 // other address is an outside page.
 PageAddress page_address(std::string_view top_document_uri, std::string_view local_scheme);
-
-// A large byte array of the arguments that travels beside their JSON text, as base64; the
-// text holds an empty array at its key.
-struct AttachedBytes {
-  std::string key;
-  std::string base64;
-};
 
 struct Invocation {
   std::string command;

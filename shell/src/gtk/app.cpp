@@ -1,7 +1,6 @@
 // The running application: the GLib main loop, its windows and the way out.
 
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "gtk/app_impl.hpp"
@@ -32,8 +31,7 @@ void App::Impl::clean_up() {
   for (auto& [label, window] : windows) window->close();
   windows.clear();
   closed_windows.clear();
-  if (web_context != nullptr) g_object_unref(web_context);
-  web_context = nullptr;
+  web_context.reset();
   if (loop != nullptr) g_main_loop_unref(loop);
   loop = nullptr;
 }
@@ -66,7 +64,7 @@ gboolean run_setup(gpointer data) {
   if (!setup) {
     std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
                  setup.error().c_str());
-    app.exit(1);
+    app.quit(1);
   }
   return G_SOURCE_REMOVE;
 }
@@ -86,18 +84,26 @@ void free_task(gpointer data) { delete static_cast<Task*>(data); }
 
 }  // namespace
 
-void App::run() {
-  // The set-up step runs once, as soon as the loop turns.
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_setup, this, nullptr);
-  g_main_loop_run(impl_->loop);
-  exit(0);
+int App::run() {
+  if (!quitting()) {
+    // The set-up step runs once, as soon as the loop turns; a loop that ends first drops it.
+    g_autoptr(GSource) setup = g_idle_source_new();
+    g_source_set_priority(setup, G_PRIORITY_DEFAULT);
+    g_source_set_callback(setup, run_setup, this, nullptr);
+    g_source_attach(setup, g_main_context_default());
+    g_main_loop_run(impl_->loop);
+    g_source_destroy(setup);
+  }
+  impl_->clean_up();
+  return impl_->exit_status.value_or(0);
 }
 
-void App::exit(int status) {
-  impl_->clean_up();
-  std::fflush(nullptr);
-  std::exit(status);
+void App::quit(int status) {
+  impl_->exit_status = status;
+  if (impl_->loop != nullptr) g_main_loop_quit(impl_->loop);
 }
+
+bool App::quitting() const { return impl_->exit_status.has_value(); }
 
 void App::post(std::function<void()> task) {
   GSource* source = g_idle_source_new();

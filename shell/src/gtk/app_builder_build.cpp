@@ -3,7 +3,6 @@
 
 #include <gtk/gtk.h>
 
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <utility>
@@ -71,7 +70,10 @@ Result<std::unique_ptr<App>> AppBuilder::build(Context context) && {
   for (std::unique_ptr<Plugin>& plugin : app->impl().plugins) {
     Result<PluginOutcome> outcome = initialize(*plugin, *app);
     SHELL_RETURN_IF_FAILED(outcome);
-    if (outcome->exit_process) app->exit(outcome->exit_code);
+    if (outcome->exit_process) {
+      app->quit(outcome->exit_code);
+      break;
+    }
   }
   return app;
 }

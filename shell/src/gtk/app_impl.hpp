@@ -7,10 +7,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gtk/command_runner.hpp"
+#include "gtk/gobject_ref.hpp"
 #include "gtk/window_sizes.hpp"
 #include "shell/app.hpp"
 
@@ -31,12 +33,13 @@ struct App::Impl {
   std::string local_scheme;
 
   GMainLoop* loop = nullptr;
-  WebKitWebContext* web_context = nullptr;  // made with the first window
+  GObjectRef<WebKitWebContext> web_context;  // made with the first window
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows;
   std::vector<std::unique_ptr<ShellWindow>> closed_windows;  // freed outside their callbacks
   CommandRunner runner;
   WindowSizes inner_sizes;  // read by commands on the worker thread
   bool cleaned_up = false;
+  std::optional<int> exit_status;  // set by App::quit()
 
   // Called when a window's toplevel is destroyed; quits the loop once no window is left.
   void window_closed(const std::string& label);

@@ -1,83 +1,50 @@
 #include "gtk/bridge.hpp"
 
-#include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
+#include "core/call_message.hpp"
 #include "core/command_invocation.hpp"
 #include "gtk/app_impl.hpp"
 #include "gtk/bridge_scripts.hpp"
+#include "gtk/injected_scripts.hpp"
 
 namespace shell {
 
 namespace {
 
-// A reply kept for the answer. Made and released on the main thread only.
-class PendingReply {
- public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)),
-        context_(JSC_CONTEXT(g_object_ref(context))) {}
-  ~PendingReply() {
-    webkit_script_message_reply_unref(reply_);
-    g_object_unref(context_);
-  }
-  PendingReply(const PendingReply&) = delete;
-  PendingReply& operator=(const PendingReply&) = delete;
+// The item at `index` as text, whole, or nothing when it is not a string: the decoder judges.
+MessageItem item_at(JSCValue* array, guint index) {
+  g_autoptr(JSCValue) item = jsc_value_object_get_property_at_index(array, index);
+  if (!jsc_value_is_string(item)) return std::nullopt;
+  g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(item);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  return data != nullptr ? std::string(data, size) : std::string();
+}
 
-  void answer(const Result<std::string>& result) {
-    if (!result) {
-      webkit_script_message_reply_return_error_message(reply_, result.error().c_str());
-      return;
-    }
-    // The page parses the text itself: one string crosses instead of a tree of values.
-    JSCValue* value = jsc_value_new_string(context_, result.value().c_str());
-    webkit_script_message_reply_return_value(reply_, value);
-    g_object_unref(value);
-  }
-
- private:
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
-};
-
-// The string at `index`, whole: a NUL inside it would cut a C string short and make
-// "open_report_export\0x" call open_report_export, so such a string counts as malformed.
-std::optional<std::string> string_at(JSCValue* array, guint index) {
-  JSCValue* item = jsc_value_object_get_property_at_index(array, index);
-  std::optional<std::string> text;
-  if (jsc_value_is_string(item)) {
-    GBytes* bytes = jsc_value_to_string_as_bytes(item);
-    gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string whole(data != nullptr ? data : "", data != nullptr ? size : 0);
-    if (whole.find('\0') == std::string::npos) text = std::move(whole);
-    g_bytes_unref(bytes);
-  }
-  g_object_unref(item);
-  return text;
+// The message's items as text; a message that is not an array has none.
+std::vector<MessageItem> items_of(JSCValue* message) {
+  std::vector<MessageItem> items;
+  if (!jsc_value_is_array(message)) return items;
+  g_autoptr(JSCValue) length_value = jsc_value_object_get_property(message, "length");
+  const gint32 length = jsc_value_to_int32(length_value);
+  for (gint32 i = 0; i < length; ++i) items.push_back(item_at(message, static_cast<guint>(i)));
+  return items;
 }
 
 }  // namespace
 
 Bridge::Bridge(App& app, std::string window_label)
-    : app_(app), window_label_(std::move(window_label)) {}
+    : app_(app),
+      window_label_(std::move(window_label)),
+      pending_(std::make_shared<PendingReplies>()) {}
 
 Bridge::~Bridge() { disconnect(); }
 
 void Bridge::add_scripts(WebKitUserContentManager* scripts) {
-  WebKitUserScript* relay = webkit_user_script_new_for_world(
-      bridge::relay_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge::kWorldName, nullptr, nullptr);
-  webkit_user_content_manager_add_script(scripts, relay);
-  webkit_user_script_unref(relay);
-
-  WebKitUserScript* page = webkit_user_script_new(
-      bridge::page_script(app_.impl().bridge_object).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(scripts, page);
-  webkit_user_script_unref(page);
+  injected::add_to_top_frame(scripts, bridge::relay_script(), bridge::kWorldName);
+  injected::add_to_top_frame(scripts, bridge::page_script(app_.impl().bridge_object), nullptr);
 }
 
 void Bridge::connect(WebKitUserContentManager* scripts, WebKitWebView* view) {
@@ -106,6 +73,8 @@ void Bridge::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointe
 }
 
 void Bridge::disconnect() {
+  // The answers still running find no reply to give and are dropped on the main thread.
+  pending_->clear();
   if (scripts_ == nullptr) return;
   g_signal_handler_disconnect(scripts_, handler_id_);
   if (view_ != nullptr) g_signal_handler_disconnect(view_, load_handler_id_);
@@ -127,46 +96,30 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
 }
 
 void Bridge::take_call(JSCValue* message, WebKitScriptMessageReply* reply) {
-  // [command, args JSON, then key and base64 of each attached byte array]
-  std::optional<std::string> command, args;
-  std::vector<AttachedBytes> attached;
-  bool well_formed = false;
-  if (jsc_value_is_array(message)) {
-    JSCValue* length_value = jsc_value_object_get_property(message, "length");
-    const gint32 length = jsc_value_to_int32(length_value);
-    g_object_unref(length_value);
-    command = string_at(message, 0);
-    args = string_at(message, 1);
-    well_formed = command && args && length >= 2 && length % 2 == 0;
-    for (gint32 i = 2; well_formed && i < length; i += 2) {
-      std::optional<std::string> key = string_at(message, i);
-      std::optional<std::string> base64 = string_at(message, i + 1);
-      if (!key || !base64) {
-        well_formed = false;
-        break;
-      }
-      attached.push_back({std::move(*key), std::move(*base64)});
-    }
-  }
-  if (!well_formed) {
-    webkit_script_message_reply_return_error_message(reply, "malformed command call");
+  Result<CallMessage> decoded = decode_call_message(items_of(message));
+  if (!decoded) {
+    webkit_script_message_reply_return_error_message(reply, decoded.error().c_str());
     return;
   }
 
   App::Impl& impl = app_.impl();
   // The caller is judged by the address its document was loaded from, never by anything
   // the page sends or sets.
-  Invocation call{std::move(*command), window_label_,
-                  page_address(loaded_address_, impl.local_scheme), std::move(*args),
-                  std::move(attached)};
+  Invocation call{std::move(decoded->command), window_label_,
+                  page_address(loaded_address_, impl.local_scheme),
+                  std::move(decoded->args_json), std::move(decoded->attached_bytes)};
 
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(message));
+  // The worker carries the call's id and plain data; the reply stays here, on the main thread.
+  const PendingReplies::CallId id = pending_->keep(reply, jsc_value_get_context(message));
+  std::weak_ptr<PendingReplies> replies = pending_;
   App* app = &app_;
-  impl.runner.submit([app, call = std::move(call), pending]() mutable {
-    auto result = std::make_shared<Result<std::string>>(
-        invoke_command(app->impl().commands, app->impl().context.acl, app->impl().state, call));
-    // The reply goes back, and is released, on the main thread.
-    app->post([pending = std::move(pending), result] { pending->answer(*result); });
+  impl.runner.submit([app, replies, id, call = std::move(call)] {
+    Result<std::string> result =
+        invoke_command(app->impl().commands, app->impl().context.acl, app->impl().state, call);
+    app->post([replies, id, result = std::move(result)] {
+      // Gone once the window has closed: its replies were dropped with it.
+      if (std::shared_ptr<PendingReplies> owner = replies.lock()) owner->answer(id, result);
+    });
   });
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // The native end of the command bridge of one window: takes calls from the relay script,
-// runs them on the command runner and answers on the main loop.
+// runs them on the command runner and answers on the main loop. The replies it owes stay on
+// the main thread, kept by call id; closing the window drops those not yet answered.
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <string>
 
+#include "gtk/pending_replies.hpp"
 #include "shell/app.hpp"
 
 namespace shell {
@@ -40,6 +43,8 @@ class Bridge {
   gulong handler_id_ = 0;
   gulong load_handler_id_ = 0;
   std::string loaded_address_;  // of the document on screen; empty before the first commit
+  // Shared only so that an answer posted from the worker can tell whether the window is gone.
+  std::shared_ptr<PendingReplies> pending_;
 };
 
 }  // namespace shell

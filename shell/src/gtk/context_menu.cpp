@@ -67,18 +67,18 @@ ContextMenu::~ContextMenu() { disconnect(); }
 
 void ContextMenu::connect(WebKitWebView* view) {
   view_ = view;
-  handler_ = g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
-  open_link_action_ = g_simple_action_new("open-link-in-browser", G_VARIANT_TYPE_STRING);
-  g_signal_connect(open_link_action_, "activate", G_CALLBACK(on_open_link), this);
+  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
+  open_link_action_ = GObjectRef<GSimpleAction>::adopt(
+      g_simple_action_new("open-link-in-browser", G_VARIANT_TYPE_STRING));
+  g_signal_connect(open_link_action_.get(), "activate", G_CALLBACK(on_open_link), this);
 }
 
 void ContextMenu::disconnect() {
-  if (open_link_action_ != nullptr) {
-    g_signal_handlers_disconnect_by_data(open_link_action_, this);
-    g_clear_object(&open_link_action_);
+  if (open_link_action_) {
+    g_signal_handlers_disconnect_by_data(open_link_action_.get(), this);
+    open_link_action_.reset();
   }
-  if (view_ != nullptr && handler_ != 0) g_signal_handler_disconnect(view_, handler_);
-  handler_ = 0;
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;
 }
 
@@ -109,7 +109,7 @@ void ContextMenu::edit(WebKitContextMenu* menu, WebKitHitTestResult* hit) {
     if (address.starts_with("https:") || address.starts_with("http:")) {
       webkit_context_menu_prepend(menu, webkit_context_menu_item_new_separator());
       webkit_context_menu_prepend(
-          menu, webkit_context_menu_item_new_from_gaction(G_ACTION(open_link_action_),
+          menu, webkit_context_menu_item_new_from_gaction(G_ACTION(open_link_action_.get()),
                                                           open_link_label_.c_str(),
                                                           g_variant_new_string(link)));
     }

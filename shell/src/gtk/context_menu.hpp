@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "gtk/gobject_ref.hpp"
 #include "shell/app.hpp"
 
 namespace shell {
@@ -35,9 +36,8 @@ class ContextMenu {
   std::string open_link_label_;
   bool developer_tools_;
   NewWindowHook open_link_;
-  GSimpleAction* open_link_action_ = nullptr;
+  GObjectRef<GSimpleAction> open_link_action_;
   WebKitWebView* view_ = nullptr;
-  gulong handler_ = 0;
 };
 
 }  // namespace shell

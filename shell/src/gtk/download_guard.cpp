@@ -150,9 +150,8 @@ DownloadGuard::~DownloadGuard() { disconnect(); }
 void DownloadGuard::connect(WebKitWebContext* web_context, WebKitWebView* view) {
   web_context_ = web_context;
   view_ = view;
-  started_handler_ = g_signal_connect(web_context, "download-started",
-                                      G_CALLBACK(on_download_started), this);
-  policy_handler_ = g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(web_context, "download-started", G_CALLBACK(on_download_started), this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
 }
 
 void DownloadGuard::disconnect() {
@@ -164,10 +163,8 @@ void DownloadGuard::disconnect() {
     if (transfer->file) transfer->file->discard();
   }
   live_->clear();
-  if (web_context_ != nullptr && started_handler_ != 0)
-    g_signal_handler_disconnect(web_context_, started_handler_);
-  if (view_ != nullptr && policy_handler_ != 0) g_signal_handler_disconnect(view_, policy_handler_);
-  started_handler_ = policy_handler_ = 0;
+  if (web_context_ != nullptr) g_signal_handlers_disconnect_by_data(web_context_, this);
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   web_context_ = nullptr;
   view_ = nullptr;
 }

@@ -52,8 +52,6 @@ class DownloadGuard {
   std::shared_ptr<std::set<Transfer*>> live_;
   WebKitWebContext* web_context_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  gulong started_handler_ = 0;
-  gulong policy_handler_ = 0;
 };
 
 }  // namespace shell

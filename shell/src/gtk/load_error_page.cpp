@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -60,23 +61,19 @@ std::string certificate_problems(GTlsCertificateFlags errors) {
 }
 
 struct PendingNavigation {
-  WebKitWebView* view;
+  GObjectRef<WebKitWebView> view;
   std::string address;
 };
 
 // The error page moves on by replacing itself, so that tries leave no trail of error pages in
 // the window's history; when it cannot run the script, a plain load does the same.
 void on_replace_done(GObject* source, GAsyncResult* result, gpointer data) {
-  auto* pending = static_cast<PendingNavigation*>(data);
-  GError* error = nullptr;
-  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source),
-                                                                   result, &error))
-    g_object_unref(value);
+  std::unique_ptr<PendingNavigation> pending(static_cast<PendingNavigation*>(data));
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(JSCValue) value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (error != nullptr && !g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED))
-    webkit_web_view_load_uri(pending->view, pending->address.c_str());
-  g_clear_error(&error);
-  g_object_unref(pending->view);
-  delete pending;
+    webkit_web_view_load_uri(pending->view.get(), pending->address.c_str());
 }
 
 }  // namespace
@@ -88,27 +85,22 @@ LoadErrorPage::~LoadErrorPage() { disconnect(); }
 void LoadErrorPage::connect(WebKitWebView* view) {
   if (page_.empty()) return;
   view_ = view;
-  handlers_[0] = g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
-  handlers_[1] = g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors),
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors),
                                   this);
-  handlers_[2] = g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  handlers_[3] = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-  monitor_ = G_NETWORK_MONITOR(g_object_ref(g_network_monitor_get_default()));
-  monitor_handler_ =
-      g_signal_connect(monitor_, "network-changed", G_CALLBACK(on_network_changed), this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  monitor_ = GObjectRef<GNetworkMonitor>::share(g_network_monitor_get_default());
+  g_signal_connect(monitor_.get(), "network-changed", G_CALLBACK(on_network_changed), this);
 }
 
 void LoadErrorPage::disconnect() {
   stop_timer();
-  if (monitor_ != nullptr) {
-    g_signal_handler_disconnect(monitor_, monitor_handler_);
-    g_clear_object(&monitor_);
+  if (monitor_) {
+    g_signal_handlers_disconnect_by_data(monitor_.get(), this);
+    monitor_.reset();
   }
-  if (view_ == nullptr) return;
-  for (gulong& id : handlers_) {
-    if (id != 0) g_signal_handler_disconnect(view_, id);
-    id = 0;
-  }
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;
 }
 
@@ -232,7 +224,7 @@ void LoadErrorPage::go_to(const std::string& address) {
   std::string script = "location.replace(" + nlohmann::json(address).dump() + ")";
   webkit_web_view_evaluate_javascript(
       view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-      on_replace_done, new PendingNavigation{WEBKIT_WEB_VIEW(g_object_ref(view_)), address});
+      on_replace_done, new PendingNavigation{GObjectRef<WebKitWebView>::share(view_), address});
 }
 
 void LoadErrorPage::stop_timer() {

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "core/load_error.hpp"
+#include "gtk/gobject_ref.hpp"
 
 namespace shell {
 
@@ -58,9 +59,7 @@ class LoadErrorPage {
 
   std::string page_;
   WebKitWebView* view_ = nullptr;
-  GNetworkMonitor* monitor_ = nullptr;
-  gulong handlers_[4] = {0, 0, 0, 0};
-  gulong monitor_handler_ = 0;
+  GObjectRef<GNetworkMonitor> monitor_;
   guint timer_ = 0;
   std::string target_;  // the address to try again; empty while a working page is shown
   int failures_ = 0;    // failed tries in a row

@@ -32,16 +32,13 @@ void serve(WebKitURISchemeRequest* request, const LocalContent* content) {
   // The stream owns a copy of the body; the response carries its type and nothing else:
   // no content-security policy and no extra header.
   const std::string& body = response->body;
-  GBytes* bytes = g_bytes_new(body.data(), body.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* reply =
+  g_autoptr(GBytes) bytes = g_bytes_new(body.data(), body.size());
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) reply =
       webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
   webkit_uri_scheme_response_set_status(reply, 200, nullptr);
   webkit_uri_scheme_response_set_content_type(reply, response->content_type.c_str());
   webkit_uri_scheme_request_finish_with_response(request, reply);
-  g_object_unref(reply);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer content) {

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "gtk/bridge_scripts.hpp"
+#include "gtk/injected_scripts.hpp"
 #include "shell/url.hpp"
 #include "web_process/navigation_messages.hpp"
 
@@ -13,27 +14,9 @@ namespace {
 
 constexpr const char* kAnnounceHandler = "shellNavigation";
 
-// Runs in the bridge's isolated world of every top document, before the page's own scripts,
-// so that it hears each navigation first; the page can neither reach the handler nor stop
-// the event from reaching this listener. Moves within the document load nothing and are
-// not announced.
-constexpr const char* kAnnounceScript = R"JS((() => {
-  'use strict';
-  const handlers = window.webkit && window.webkit.messageHandlers;
-  const handler = handlers && handlers[@HANDLER@];
-  if (!handler || typeof navigation !== 'object' || navigation === null) return;
-  navigation.addEventListener('navigate', (event) => {
-    if (event.hashChange || event.destination.sameDocument) return;
-    handler.postMessage(String(event.destination.url));
-  });
-})();
-)JS";
-
+// Announces each navigation of the top document from the bridge's isolated world.
 std::string announce_script() {
-  std::string text = kAnnounceScript;
-  const std::string key = "@HANDLER@";
-  text.replace(text.find(key), key.size(), std::string("\"") + kAnnounceHandler + "\"");
-  return text;
+  return injected::call(injected::navigation_announce_js(), {{"handlerName", kAnnounceHandler}});
 }
 
 void set_feature(WebKitSettings* settings, const char* identifier, gboolean enabled) {
@@ -81,27 +64,22 @@ NavigationGuard::NavigationGuard(std::string window_label, std::string local_sch
 NavigationGuard::~NavigationGuard() { disconnect(); }
 
 void NavigationGuard::add_scripts(WebKitUserContentManager* scripts) {
-  WebKitUserScript* script = webkit_user_script_new_for_world(
-      announce_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge::kWorldName, nullptr, nullptr);
-  webkit_user_content_manager_add_script(scripts, script);
-  webkit_user_script_unref(script);
+  injected::add_to_top_frame(scripts, announce_script(), bridge::kWorldName);
 }
 
 void NavigationGuard::connect(WebKitUserContentManager* scripts, WebKitWebView* view) {
   view_ = view;
   prepare_settings(webkit_web_view_get_settings(view));
-  scripts_ = WEBKIT_USER_CONTENT_MANAGER(g_object_ref(scripts));
-  webkit_user_content_manager_register_script_message_handler_in_world(scripts_, kAnnounceHandler,
+  scripts_ = GObjectRef<WebKitUserContentManager>::share(scripts);
+  webkit_user_content_manager_register_script_message_handler_in_world(scripts, kAnnounceHandler,
                                                                        bridge::kWorldName);
   std::string signal = std::string("script-message-received::") + kAnnounceHandler;
-  script_handler_ = g_signal_connect(scripts_, signal.c_str(), G_CALLBACK(on_announced), this);
-  view_handlers_[0] = g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  view_handlers_[1] = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
-  view_handlers_[2] = g_signal_connect(view, "create", G_CALLBACK(on_create), this);
-  view_handlers_[3] = g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
-  view_handlers_[4] =
-      g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
+  g_signal_connect(scripts, signal.c_str(), G_CALLBACK(on_announced), this);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
 }
 
 void NavigationGuard::expect_load(const std::string& address) {
@@ -109,18 +87,13 @@ void NavigationGuard::expect_load(const std::string& address) {
 }
 
 void NavigationGuard::disconnect() {
-  if (scripts_ != nullptr) {
-    g_signal_handler_disconnect(scripts_, script_handler_);
+  if (scripts_) {
+    g_signal_handlers_disconnect_by_data(scripts_.get(), this);
     webkit_user_content_manager_unregister_script_message_handler_in_world(
-        scripts_, kAnnounceHandler, bridge::kWorldName);
-    g_object_unref(scripts_);
-    scripts_ = nullptr;
+        scripts_.get(), kAnnounceHandler, bridge::kWorldName);
+    scripts_.reset();
   }
-  if (view_ == nullptr) return;
-  for (gulong& id : view_handlers_) {
-    if (id != 0) g_signal_handler_disconnect(view_, id);
-    id = 0;
-  }
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;
 }
 

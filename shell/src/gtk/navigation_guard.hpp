@@ -26,6 +26,7 @@
 #include <string>
 
 #include "core/navigation_judgement.hpp"
+#include "gtk/gobject_ref.hpp"
 #include "shell/app.hpp"
 
 namespace shell {
@@ -75,9 +76,7 @@ class NavigationGuard {
   NavigationHook navigation_;
   NewWindowHook new_window_;
   WebKitWebView* view_ = nullptr;
-  WebKitUserContentManager* scripts_ = nullptr;
-  gulong view_handlers_[5] = {0, 0, 0, 0, 0};
-  gulong script_handler_ = 0;
+  GObjectRef<WebKitUserContentManager> scripts_;
 
   TopNavigationMarks marks_;
   NewWindowGate new_windows_;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "gtk/gobject_ref.hpp"
 #include "shell/unique_fd.hpp"
 #include "shell/url.hpp"
 
@@ -69,7 +70,7 @@ bool write_all(int fd, const std::string& text) {
 
 struct PermissionPrompt::Pending {
   PermissionPrompt* owner;
-  WebKitPermissionRequest* request;  // a reference of ours
+  GObjectRef<WebKitPermissionRequest> request;
   PermissionKind kind;
   std::string origin;
   bool answered = false;
@@ -86,21 +87,16 @@ PermissionPrompt::~PermissionPrompt() { disconnect(); }
 void PermissionPrompt::connect(GtkWidget* toplevel, WebKitWebView* view) {
   toplevel_ = toplevel;
   view_ = view;
-  handlers_[0] = g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request),
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request),
                                   this);
-  handlers_[1] = g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 void PermissionPrompt::disconnect() {
   // Open questions are refused; their dialogs go.
   std::set<GtkWidget*> dialogs = std::move(dialogs_);
   for (GtkWidget* dialog : dialogs) gtk_widget_destroy(dialog);
-  if (view_ != nullptr) {
-    for (gulong& id : handlers_) {
-      if (id != 0) g_signal_handler_disconnect(view_, id);
-      id = 0;
-    }
-  }
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;
   toplevel_ = nullptr;
 }
@@ -159,7 +155,7 @@ void PermissionPrompt::ask(WebKitPermissionRequest* request, PermissionKind kind
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), prompts_->deny_label.c_str(), GTK_RESPONSE_REJECT,
                          prompts_->allow_label.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
-  auto* pending = new Pending{this, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), kind, origin};
+  auto* pending = new Pending{this, GObjectRef<WebKitPermissionRequest>::share(request), kind, origin};
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
   g_signal_connect(dialog, "destroy", G_CALLBACK(on_dialog_destroyed), pending);
   dialogs_.insert(dialog);
@@ -172,8 +168,8 @@ void PermissionPrompt::on_response(GtkDialog* dialog, gint response, gpointer da
     if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) {
       const bool allowed = response == GTK_RESPONSE_ACCEPT;
       pending->answered = true;
-      allowed ? webkit_permission_request_allow(pending->request)
-              : webkit_permission_request_deny(pending->request);
+      allowed ? webkit_permission_request_allow(pending->request.get())
+              : webkit_permission_request_deny(pending->request.get());
       pending->owner->remember(pending->origin, pending->kind, allowed);
     }
   } catch (...) {
@@ -184,9 +180,8 @@ void PermissionPrompt::on_response(GtkDialog* dialog, gint response, gpointer da
 
 void PermissionPrompt::on_dialog_destroyed(GtkWidget* dialog, gpointer data) {
   auto* pending = static_cast<Pending*>(data);
-  if (!pending->answered) webkit_permission_request_deny(pending->request);
+  if (!pending->answered) webkit_permission_request_deny(pending->request.get());
   pending->owner->dialogs_.erase(dialog);
-  g_object_unref(pending->request);
   delete pending;
 }
 

@@ -53,7 +53,6 @@ class PermissionPrompt {
   std::string document_uri_;  // the committed top document's address
   GtkWidget* toplevel_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  gulong handlers_[2] = {0, 0};
   std::set<GtkWidget*> dialogs_;
 };
 

@@ -64,15 +64,13 @@ void ShellWindow::build_toplevel(const WindowDecl& decl) {
   }
   apply_toplevel_settings(window, decl, parent);
 
-  if (GdkPixbuf* icon = decode_window_icon(app_.context().window_icon_png)) {
-    gtk_window_set_icon(window, icon);
-    g_object_unref(icon);
-  }
+  if (GObjectRef<GdkPixbuf> icon = decode_window_icon(app_.context().window_icon_png))
+    gtk_window_set_icon(window, icon.get());
   destroy_handler_ = g_signal_connect(toplevel_, "destroy", G_CALLBACK(on_destroy), this);
 }
 
 void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowParts& parts) {
-  WebKitUserContentManager* scripts = webkit_user_content_manager_new();
+  g_autoptr(WebKitUserContentManager) scripts = webkit_user_content_manager_new();
   bridge_.add_scripts(scripts);
   guard_.add_scripts(scripts);
   for (const auto& [text, top_frame_only] : parts.page_scripts) {
@@ -84,18 +82,16 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
     webkit_user_script_unref(script);
   }
 
-  WebKitSettings* settings = web_view_settings(parts.decl);
+  g_autoptr(WebKitSettings) settings = web_view_settings(parts.decl);
   webkit_settings_set_enable_developer_extras(settings, parts.developer_tools);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
                                        "user-content-manager", scripts, "settings", settings,
                                        nullptr));
-  g_object_unref(settings);
   apply_web_view_settings(view_, parts.decl);
   bridge_.connect(scripts, view_);
   // Before the load error page: a load the guard stopped is no error to show.
   guard_.connect(scripts, view_);
-  g_object_unref(scripts);
   downloads_.connect(web_context, view_);
   load_error_.connect(view_);
   context_menu_.connect(view_);
@@ -110,6 +106,13 @@ ShellWindow::~ShellWindow() { close(); }
 
 void ShellWindow::close() {
   if (toplevel_ == nullptr) return;
+  g_signal_handler_disconnect(toplevel_, destroy_handler_);
+  GtkWidget* toplevel = toplevel_;
+  disconnect_parts();
+  gtk_widget_destroy(toplevel);
+}
+
+void ShellWindow::disconnect_parts() {
   guard_.disconnect();
   downloads_.disconnect();
   bridge_.disconnect();
@@ -117,24 +120,14 @@ void ShellWindow::close() {
   context_menu_.disconnect();
   keys_.disconnect();
   permissions_.disconnect();
-  g_signal_handler_disconnect(toplevel_, destroy_handler_);
-  GtkWidget* toplevel = toplevel_;
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   toplevel_ = nullptr;
   view_ = nullptr;
-  gtk_widget_destroy(toplevel);
 }
 
 void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<ShellWindow*>(self);
-  window->guard_.disconnect();
-  window->downloads_.disconnect();
-  window->bridge_.disconnect();
-  window->load_error_.disconnect();
-  window->context_menu_.disconnect();
-  window->keys_.disconnect();
-  window->permissions_.disconnect();
-  window->toplevel_ = nullptr;
-  window->view_ = nullptr;
+  window->disconnect_parts();
   try {
     window->app_.impl().window_closed(window->label_);
   } catch (...) {

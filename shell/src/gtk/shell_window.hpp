@@ -55,6 +55,8 @@ class ShellWindow final : public Window {
   void build_toplevel(const WindowDecl& decl);
   void build_web_view(WebKitWebContext* web_context, const WindowParts& parts);
   Result<void> require_open() const;
+  // Lets go of the view and the toplevel: no handler of this window runs after it.
+  void disconnect_parts();
 
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);

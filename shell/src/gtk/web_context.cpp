@@ -34,7 +34,7 @@ WebKitWebsiteDataManager* create_data_manager(const std::string& identifier,
 Result<void> trust_certificates(WebKitWebContext* web_context, const Context& context) {
   for (const TrustedCertificate& trusted : context.trusted_certificates) {
     GError* error = nullptr;
-    GTlsCertificate* certificate =
+    g_autoptr(GTlsCertificate) certificate =
         g_tls_certificate_new_from_file(trusted.pem_path.c_str(), &error);
     if (certificate == nullptr) {
       std::string text = "cannot read the trusted certificate " + trusted.pem_path + ": " +
@@ -44,7 +44,6 @@ Result<void> trust_certificates(WebKitWebContext* web_context, const Context& co
     }
     webkit_web_context_allow_tls_certificate_for_host(web_context, certificate,
                                                       trusted.host.c_str());
-    g_object_unref(certificate);
   }
   return success();
 }
@@ -71,29 +70,28 @@ void load_web_process_module(WebKitWebContext* web_context) {
 
 }  // namespace
 
-Result<WebKitWebContext*> create_web_context(const Context& context,
+Result<GObjectRef<WebKitWebContext>> create_web_context(const Context& context,
                                              const std::string& local_scheme,
                                              const std::optional<std::string>& data_directory) {
   const std::string& identifier = context.manifest.identity.identifier;
   if (!can_name_a_file(identifier))
     return fail("the application identifier \"" + identifier + "\" cannot name a data folder");
 
-  WebKitWebsiteDataManager* data = create_data_manager(identifier, data_directory);
-  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
-  g_object_unref(data);
+  g_autoptr(WebKitWebsiteDataManager) data = create_data_manager(identifier, data_directory);
+  auto owned = GObjectRef<WebKitWebContext>::adopt(
+      webkit_web_context_new_with_website_data_manager(data));
+  WebKitWebContext* web_context = owned.get();
 
   // Page content runs in a sandboxed web process; must be set before the first one starts.
   webkit_web_context_set_sandbox_enabled(web_context, TRUE);
   load_web_process_module(web_context);
 
-  if (Result<void> trusted = trust_certificates(web_context, context); !trusted) {
-    g_object_unref(web_context);
+  if (Result<void> trusted = trust_certificates(web_context, context); !trusted)
     return std::move(trusted).take_error();
-  }
   register_local_scheme(web_context, local_scheme, context.content);
   g_signal_connect(web_context, "download-started", G_CALLBACK(refuse_download_without_view),
                    nullptr);
-  return web_context;
+  return owned;
 }
 
 }  // namespace shell

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "gtk/gobject_ref.hpp"
 #include "shell/context.hpp"
 #include "shell/result.hpp"
 
@@ -14,7 +15,7 @@ namespace shell {
 
 // `data_directory`: the folder a window declaration names for page storage, if any; by
 // default page storage lives in the user's data folder under the application identifier.
-Result<WebKitWebContext*> create_web_context(const Context& context,
+Result<GObjectRef<WebKitWebContext>> create_web_context(const Context& context,
                                              const std::string& local_scheme,
                                              const std::optional<std::string>& data_directory);
 

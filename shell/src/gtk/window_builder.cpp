@@ -55,11 +55,11 @@ Result<Window*> WindowBuilder::build() {
   Result<std::string> address = start_address(decl_, impl.local_scheme);
   SHELL_RETURN_IF_FAILED(address);
 
-  if (impl.web_context == nullptr) {
-    Result<WebKitWebContext*> web_context =
+  if (!impl.web_context) {
+    Result<GObjectRef<WebKitWebContext>> web_context =
         create_web_context(impl.context, impl.local_scheme, decl_.data_directory);
     SHELL_RETURN_IF_FAILED(web_context);
-    impl.web_context = web_context.value();
+    impl.web_context = std::move(web_context.value());
   }
 
   std::string error_page;
@@ -74,7 +74,7 @@ Result<Window*> WindowBuilder::build() {
                     open_link_label_, developer_tools_, permission_prompts_,
                     data_folder(decl_, impl.context.manifest.identity.identifier)};
   std::unique_ptr<ShellWindow> window =
-      ShellWindow::open(app_, impl.web_context, std::move(parts));
+      ShellWindow::open(app_, impl.web_context.get(), std::move(parts));
   Window* handle = window.get();
   impl.windows.emplace(decl_.label, std::move(window));
   return handle;

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "gtk/gobject_ref.hpp"
+
 namespace shell {
 
-// A new reference, or null when the bytes are empty or do not decode: the window then has
+// The decoded icon, or none when the bytes are empty or do not decode: the window then has
 // no icon of its own.
-GdkPixbuf* decode_window_icon(const std::vector<std::uint8_t>& png);
+GObjectRef<GdkPixbuf> decode_window_icon(const std::vector<std::uint8_t>& png);
 
 }  // namespace shell

@@ -9,30 +9,16 @@ WindowKeys::~WindowKeys() { disconnect(); }
 void WindowKeys::connect(GtkWidget* toplevel, WebKitWebView* view) {
   toplevel_ = toplevel;
   view_ = view;
-  toplevel_handlers_[0] =
-      g_signal_connect(toplevel, "key-press-event", G_CALLBACK(on_key_press), this);
-  toplevel_handlers_[1] =
-      g_signal_connect(toplevel, "window-state-event", G_CALLBACK(on_window_state), this);
-  view_handlers_[0] = g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), this);
-  view_handlers_[1] =
-      g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_page_fullscreen), this);
-  view_handlers_[2] =
-      g_signal_connect(view, "leave-fullscreen", G_CALLBACK(on_page_fullscreen_left), this);
+  g_signal_connect(toplevel, "key-press-event", G_CALLBACK(on_key_press), this);
+  g_signal_connect(toplevel, "window-state-event", G_CALLBACK(on_window_state), this);
+  g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), this);
+  g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_page_fullscreen), this);
+  g_signal_connect(view, "leave-fullscreen", G_CALLBACK(on_page_fullscreen_left), this);
 }
 
 void WindowKeys::disconnect() {
-  if (toplevel_ != nullptr) {
-    for (gulong& id : toplevel_handlers_) {
-      if (id != 0) g_signal_handler_disconnect(toplevel_, id);
-      id = 0;
-    }
-  }
-  if (view_ != nullptr) {
-    for (gulong& id : view_handlers_) {
-      if (id != 0) g_signal_handler_disconnect(view_, id);
-      id = 0;
-    }
-  }
+  if (toplevel_ != nullptr) g_signal_handlers_disconnect_by_data(toplevel_, this);
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   toplevel_ = nullptr;
   view_ = nullptr;
 }
@@ -97,10 +83,9 @@ bool WindowKeys::handle_key(const GdkEventKey* event) {
       return true;
     case GDK_KEY_p: {
       if (shift) return false;
-      WebKitPrintOperation* print = webkit_print_operation_new(view_);
+      g_autoptr(WebKitPrintOperation) print = webkit_print_operation_new(view_);
       // Returns once the dialog is closed.
       webkit_print_operation_run_dialog(print, window);
-      g_object_unref(print);
       return true;
     }
     default:

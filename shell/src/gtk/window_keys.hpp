@@ -33,8 +33,6 @@ class WindowKeys {
 
   GtkWidget* toplevel_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  gulong toplevel_handlers_[2] = {0, 0};
-  gulong view_handlers_[3] = {0, 0, 0};
   bool fullscreen_ = false;       // the window is full screen
   bool page_fullscreen_ = false;  // because the page asked for it
 };

@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "core/download_name.hpp"
+#include "shell/folder_listing.hpp"
 #include "shell/system_error.hpp"
 
 namespace shell {
@@ -65,15 +66,10 @@ std::string private_folder_name() {
 // its file on a cancel only after a closing program has gone, too late for it to remove the
 // folder. A folder with anything in it stays.
 void sweep_private_folders(int folder_fd) {
-  int fd = ::dup(folder_fd);
-  if (fd < 0) return;
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return;
-  }
+  Result<FolderListing> listing = list_folder(folder_fd);
+  if (!listing) return;
   const std::string_view prefix = kPrivatePrefix;
-  while (const dirent* entry = ::readdir(dir)) {
+  while (const dirent* entry = ::readdir(listing->get())) {
     std::string_view name = entry->d_name;
     if (!name.starts_with(prefix)) continue;
     const long pid = std::strtol(entry->d_name + prefix.size(), nullptr, 10);
@@ -81,25 +77,16 @@ void sweep_private_folders(int folder_fd) {
     if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
     ::unlinkat(folder_fd, entry->d_name, AT_REMOVEDIR);
   }
-  ::closedir(dir);
 }
 
 // Removes the files of a folder (only the engine writes into a private folder).
 void remove_files_in(int folder_fd) {
-  int fd = ::dup(folder_fd);
-  if (fd < 0) return;
-  ::lseek(fd, 0, SEEK_SET);
-  DIR* dir = ::fdopendir(fd);
-  if (dir == nullptr) {
-    ::close(fd);
-    return;
-  }
-  ::rewinddir(dir);
-  while (const dirent* entry = ::readdir(dir)) {
+  Result<FolderListing> listing = list_folder(folder_fd);
+  if (!listing) return;
+  while (const dirent* entry = ::readdir(listing->get())) {
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") ::unlinkat(folder_fd, entry->d_name, 0);
   }
-  ::closedir(dir);
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "shell/system_error.hpp"
 
@@ -91,19 +91,6 @@ BoundSocketFile bound_file(const RuntimeFolder& folder, const std::string& name)
   return file;
 }
 
-// The file to remove at exit and the process that registered it: a child forked without
-// exec that calls exit() must not remove its parent's socket.
-struct ExitRemoval {
-  BoundSocketFile file;
-  pid_t owner = 0;
-};
-ExitRemoval* exit_removal = nullptr;
-
-void remove_at_exit() {
-  if (exit_removal != nullptr && exit_removal->owner == ::getpid())
-    remove_bound_socket(exit_removal->file);
-}
-
 }  // namespace
 
 Result<HandoffListener> listen_for_handoffs(const RuntimeFolder& folder, const std::string& name) {
@@ -129,14 +116,26 @@ bool remove_bound_socket(const BoundSocketFile& file) {
   return ::unlinkat(file.folder.get(), file.name.c_str(), 0) == 0;
 }
 
-void remove_bound_socket_at_exit(BoundSocketFile file) {
-  if (exit_removal == nullptr) {
-    // Never freed: it must outlive every static object, whose destructors run at exit too.
-    exit_removal = new ExitRemoval;
-    std::atexit(remove_at_exit);
+SocketFileRemoval::SocketFileRemoval(BoundSocketFile file)
+    : file_(std::move(file)), owner_(::getpid()) {}
+
+SocketFileRemoval::SocketFileRemoval(SocketFileRemoval&& other) noexcept
+    : file_(std::move(other.file_)), owner_(std::exchange(other.owner_, 0)) {}
+
+SocketFileRemoval& SocketFileRemoval::operator=(SocketFileRemoval&& other) noexcept {
+  if (this != &other) {
+    remove_now();
+    file_ = std::move(other.file_);
+    owner_ = std::exchange(other.owner_, 0);
   }
-  exit_removal->file = std::move(file);
-  exit_removal->owner = ::getpid();
+  return *this;
+}
+
+SocketFileRemoval::~SocketFileRemoval() { remove_now(); }
+
+void SocketFileRemoval::remove_now() {
+  if (owner_ != 0 && owner_ == ::getpid()) remove_bound_socket(file_);
+  owner_ = 0;
 }
 
 Result<void> accept_pending(int listener, const std::function<void(UniqueFd)>& on_connection) {

@@ -40,10 +40,24 @@ Result<HandoffListener> listen_for_handoffs(const RuntimeFolder& folder, const s
 // file of that name that is anything else is left alone. True when it removed the file.
 bool remove_bound_socket(const BoundSocketFile& file);
 
-// Removes the file with remove_bound_socket() when this process ends normally (returns from
-// main or calls exit()), while it still holds the instance lock; a killed process leaves it
-// for the next lock holder to replace. A later call takes the place of an earlier one.
-void remove_bound_socket_at_exit(BoundSocketFile file);
+// Removes the file with remove_bound_socket() when it goes, in the process that made it
+// alone: a child forked without exec that unwinds must not remove its parent's socket. Its
+// holder lets it go while it still holds the instance lock, so that a normal end removes the
+// socket and a killed process leaves it for the next lock holder to replace.
+class SocketFileRemoval {
+ public:
+  SocketFileRemoval() = default;
+  explicit SocketFileRemoval(BoundSocketFile file);
+  SocketFileRemoval(SocketFileRemoval&& other) noexcept;
+  SocketFileRemoval& operator=(SocketFileRemoval&& other) noexcept;
+  ~SocketFileRemoval();
+
+ private:
+  void remove_now();
+
+  BoundSocketFile file_;
+  pid_t owner_ = 0;
+};
 
 // Accepts every connection waiting on `listener`. Connections from another user are closed
 // at once; the rest go to `on_connection`, non-blocking and close-on-exec. Fails with the

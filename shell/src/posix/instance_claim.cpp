@@ -1,18 +1,46 @@
 #include <cstdio>
+#include <utility>
 
 #include "posix/single_instance_check.hpp"
 #include "shell/single_instance.hpp"
 
 namespace shell {
 
+InstanceClaim::InstanceClaim() = default;
+
+InstanceClaim::InstanceClaim(UniqueFd lock_fd, UniqueFd listener_fd,
+                             single_instance::SocketFileRemoval socket_removal)
+    : lock(std::move(lock_fd)),
+      listener(std::move(listener_fd)),
+      socket_file(std::make_unique<single_instance::SocketFileRemoval>(std::move(socket_removal))) {}
+
+InstanceClaim::InstanceClaim(InstanceClaim&&) noexcept = default;
+
+InstanceClaim& InstanceClaim::operator=(InstanceClaim&& other) noexcept {
+  // The socket file goes before the lock this claim held.
+  socket_file = std::move(other.socket_file);
+  listener = std::move(other.listener);
+  lock = std::move(other.lock);
+  return *this;
+}
+
+InstanceClaim::~InstanceClaim() = default;
+
+namespace single_instance {
+
+InstanceClaim take_claim(CheckResult check) {
+  if (!check.problem.empty()) std::fputs(single_instance_off_text(check.problem).c_str(), stderr);
+  return InstanceClaim(std::move(check.lock), std::move(check.listener),
+                       SocketFileRemoval(std::move(check.socket_file)));
+}
+
+}  // namespace single_instance
+
 std::optional<InstanceClaim> claim_single_instance(const std::string& identifier) {
   auto check = single_instance::check_single_instance(
       identifier, single_instance::current_launch(), runtime_folder_sources_from_environment());
   if (check.second_launch) return std::nullopt;
-  if (!check.problem.empty())
-    std::fputs(single_instance::single_instance_off_text(check.problem).c_str(), stderr);
-  single_instance::remove_bound_socket_at_exit(std::move(check.socket_file));
-  return InstanceClaim{check.lock.release(), check.listener.release()};
+  return single_instance::take_claim(std::move(check));
 }
 
 }  // namespace shell

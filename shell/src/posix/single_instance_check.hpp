@@ -9,6 +9,10 @@
 #include "posix/runtime_folder.hpp"
 #include "shell/unique_fd.hpp"
 
+namespace shell {
+struct InstanceClaim;
+}
+
 namespace shell::single_instance {
 
 struct CheckResult {
@@ -21,7 +25,7 @@ struct CheckResult {
   UniqueFd lock;
   UniqueFd listener;
   // The listener's socket file: the process that keeps the listener removes it when it ends
-  // normally (remove_bound_socket_at_exit).
+  // normally (see take_claim).
   BoundSocketFile socket_file;
   std::string problem;
 };
@@ -35,6 +39,10 @@ std::string socket_name(const std::string& identifier);
 CheckResult check_single_instance(const std::string& identifier, const Handoff& launch,
                                   const RuntimeFolderSources& sources,
                                   const HandoffTiming& timing = {});
+
+// The hold of a first instance on the facility (see InstanceClaim), after saying on the
+// standard error stream why single instance is off, when it is.
+InstanceClaim take_claim(CheckResult check);
 
 // What a first instance says on its standard error stream when `problem` is not empty: single
 // instance is never off in silence. One line.

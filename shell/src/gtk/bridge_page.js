@@ -1,0 +1,148 @@
+// The main world's side of the command bridge: defines window[globalName].invoke(command,
+// args), which returns a Promise of the command's answer. It talks to the relay script of the
+// isolated world over a private MessageChannel whose far end is handed over once, while the
+// document starts and before any script of the page runs.
+//
+// This file is one function; the shell calls it with { globalName, connectEvent, readyEvent }
+// as the top document starts. Builtins are taken at that moment, so that later page scripts
+// that replace them cannot see or bend the calls of others.
+(settings) => {
+  'use strict';
+  const { globalName, connectEvent, readyEvent } = settings;
+  const apply = Reflect.apply;
+  const freeze = Object.freeze;
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const toText = String;
+  const PromiseOf = Promise;
+  const mapGet = Map.prototype.get;
+  const mapSet = Map.prototype.set;
+  const mapDelete = Map.prototype.delete;
+  const post = MessagePort.prototype.postMessage;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const listen = EventTarget.prototype.addEventListener;
+  const unlisten = EventTarget.prototype.removeEventListener;
+  const dataOf = Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'data').get;
+  const preventedOf = Object.getOwnPropertyDescriptor(Event.prototype, 'defaultPrevented').get;
+  const errorText = (e) => toText(e !== null && typeof e === 'object' && 'message' in e ? e.message : e);
+  const isArray = Array.isArray;
+  const keysOf = Object.keys;
+  const protoOf = Object.getPrototypeOf;
+  const defineProperty = Object.defineProperty;
+  const plainProto = Object.prototype;
+  const Bytes = Uint8Array;
+  const bufferOf = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Uint8Array.prototype), 'buffer').get;
+  const canAttach = typeof Uint8Array.prototype.toBase64 === 'function';
+  // Defines rather than assigns, so that no setter a page puts on a prototype sees the call.
+  const defineAt = (target, key, value) =>
+    defineProperty(target, key, { value, enumerable: true, writable: true, configurable: true });
+  const append = (list, value) => defineAt(list, list.length, value);
+
+  // A large array of whole numbers 0..255 travels beside the JSON text as base64: a quarter
+  // of a megabyte as text of numbers costs the page, the transfer and the native side several
+  // times more. Anything else in it, and every smaller array, goes as JSON.
+  const kMinAttached = 1024;
+  const bytesOf = (value) => {
+    if (!isArray(value) || value.length < kMinAttached || value.toJSON !== undefined) return null;
+    const count = value.length;
+    const bytes = new Bytes(count);
+    for (let i = 0; i < count; ++i) {
+      const item = value[i];
+      if (typeof item !== 'number' || (item & 255) !== item) return null;
+      bytes[i] = item;
+    }
+    return bytes;
+  };
+
+  // The call's arguments as JSON text plus [key, bytes, ...] of the byte arrays taken out;
+  // the text keeps an empty array in their place, so that it alone decides every refusal of
+  // the call and the same key order. Only a plain object's own values are taken out.
+  const encodeArgs = (args) => {
+    const attached = [];
+    const buffers = [];
+    if (args === undefined) return { text: '{}', attached, buffers };
+    if (canAttach && args !== null && typeof args === 'object' && !isArray(args) &&
+        args.toJSON === undefined) {
+      const proto = protoOf(args);
+      if (proto === plainProto || proto === null) {
+        const keys = keysOf(args);
+        const copy = {};
+        for (let i = 0; i < keys.length; ++i) {
+          const key = keys[i];
+          let value = args[key];
+          const bytes = bytesOf(value);
+          if (bytes !== null) {
+            append(attached, key);
+            append(attached, bytes);
+            append(buffers, apply(bufferOf, bytes, []));
+            value = [];
+          }
+          defineAt(copy, key, value);
+        }
+        args = copy;  // the same text as the object itself gives, each value read once
+      }
+    }
+    let text = stringify(args);
+    if (typeof text !== 'string') text = 'null';
+    return { text, attached, buffers };
+  };
+
+  const channel = new MessageChannel();
+  const port = channel.port1;
+  const pending = new Map();
+  let lastId = 0;
+  let connected = false;
+
+  port.onmessage = (event) => {
+    const answer = apply(dataOf, event, []);
+    if (answer === null || typeof answer !== 'object') return;
+    const call = apply(mapGet, pending, [answer.id]);
+    if (call === undefined) return;
+    apply(mapDelete, pending, [answer.id]);
+    if (answer.ok !== true) {
+      call.reject(toText(answer.error));
+      return;
+    }
+    let value;
+    try {
+      value = parse(answer.value);
+    } catch (e) {
+      call.reject('the answer of the command is not JSON');
+      return;
+    }
+    call.resolve(value);
+  };
+
+  const connect = () => {
+    if (connected) return;
+    const event = new MessageEvent(connectEvent, { ports: [channel.port2], cancelable: true });
+    apply(dispatch, window, [event]);
+    if (apply(preventedOf, event, [])) {
+      connected = true;
+      apply(unlisten, window, [readyEvent, connect, true]);
+    }
+  };
+  apply(listen, window, [readyEvent, connect, true]);
+  connect();
+
+  const invoke = (command, args) => new PromiseOf((resolve, reject) => {
+    try {
+      if (!connected) {
+        reject('the command bridge is not available');
+        return;
+      }
+      const encoded = encodeArgs(args);
+      lastId += 1;
+      apply(mapSet, pending, [lastId, { resolve, reject }]);
+      // The bytes' buffers are handed over, not copied.
+      apply(post, port, [{ id: lastId, command: toText(command), args: encoded.text,
+                           attached: encoded.attached }, encoded.buffers]);
+    } catch (e) {
+      reject(errorText(e));
+    }
+  });
+
+  Object.defineProperty(window, globalName, {
+    value: freeze({ invoke }), enumerable: false, configurable: false, writable: false,
+  });
+}

@@ -1,0 +1,30 @@
+#include "gtk/pending_replies.hpp"
+
+#include <utility>
+
+namespace shell {
+
+PendingReplies::CallId PendingReplies::keep(WebKitScriptMessageReply* reply, JSCContext* context) {
+  Pending pending{
+      std::unique_ptr<WebKitScriptMessageReply, ReplyUnref>(webkit_script_message_reply_ref(reply)),
+      std::unique_ptr<JSCContext, ObjectUnref>(JSC_CONTEXT(g_object_ref(context)))};
+  const CallId id = ++last_id_;
+  replies_.emplace(id, std::move(pending));
+  return id;
+}
+
+void PendingReplies::answer(CallId id, const Result<std::string>& result) {
+  auto found = replies_.find(id);
+  if (found == replies_.end()) return;
+  Pending pending = std::move(found->second);
+  replies_.erase(found);
+  if (!result) {
+    webkit_script_message_reply_return_error_message(pending.reply.get(), result.error().c_str());
+    return;
+  }
+  // The page parses the text itself: one string crosses instead of a tree of values.
+  g_autoptr(JSCValue) value = jsc_value_new_string(pending.context.get(), result.value().c_str());
+  webkit_script_message_reply_return_value(pending.reply.get(), value);
+}
+
+}  // namespace shell
