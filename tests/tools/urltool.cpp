@@ -23,12 +23,11 @@ int usage() {
 
 nlohmann::json describe(const std::optional<shell::Url>& url) {
   if (!url) return {{"failure", true}};
-  return {{"href", url->href()},         {"protocol", url->protocol()},
-          {"username", url->username()}, {"password", url->password()},
-          {"host", url->host()},         {"hostname", url->hostname()},
-          {"port", url->port()},         {"pathname", url->pathname()},
-          {"search", url->search()},     {"hash", url->hash()},
-          {"origin", url->origin()}};
+  return {
+      {"href", url->href()},         {"protocol", url->protocol()}, {"username", url->username()},
+      {"password", url->password()}, {"host", url->host()},         {"hostname", url->hostname()},
+      {"port", url->port()},         {"pathname", url->pathname()}, {"search", url->search()},
+      {"hash", url->hash()},         {"origin", url->origin()}};
 }
 
 int parse_lines() {

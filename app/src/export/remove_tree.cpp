@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "shell/folder_listing.hpp"
-#include "shell/unique_fd.hpp"
 #include "shell/system_error.hpp"
+#include "shell/unique_fd.hpp"
 
 namespace quillmarch::export_ {
 
@@ -114,7 +114,8 @@ shell::Result<void> remove_tree(int dirfd, const std::string& name) {
         if (error == ENOENT) continue;
         if (error != ELOOP && error != ENOTDIR) return shell::fail_system(error);
         // Replaced by a link or a file since the folder was read: remove the entry itself.
-        if (unlinkat(current.get(), child_name.c_str(), 0) != 0 && errno != ENOENT) return shell::fail_system(errno);
+        if (unlinkat(current.get(), child_name.c_str(), 0) != 0 && errno != ENOENT)
+          return shell::fail_system(errno);
         continue;
       }
       auto id = identify(child.get());
