@@ -16,5 +16,8 @@ if ! command -v run-clang-tidy >/dev/null; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends clang-tidy
 fi
-# Our sources only: not the files the build generates into its own folder.
-run-clang-tidy -p "$build" -j 2 -quiet "^$PWD/(app|shell|tests|bench|fuzz)/"
+# Our sources only: not the files the build generates into its own folder. The compile
+# commands are GCC's; clang's -Wconversion would add its signed/unsigned warnings, which the
+# build leaves out (CMakeLists.txt).
+run-clang-tidy -p "$build" -j 2 -quiet -extra-arg=-Wno-sign-conversion \
+  "^$PWD/(app|shell|tests|bench|fuzz)/"
