@@ -62,7 +62,8 @@ void WriteFullPiece(benchmark::State& state) {
   for (auto _ : state) {
     bool first = false;
     auto file = bench.next_file(first);
-    if (!write_report_piece(bench.exports, kId, file, piece, first).ok()) state.SkipWithError("write failed");
+    if (!write_report_piece(bench.exports, kId, file, piece, first).ok())
+      state.SkipWithError("write failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * MAX_PIECE_BYTES));
 }
@@ -76,7 +77,8 @@ const shell::CommandDef& piece_command() {
 }
 
 std::string base64(const std::vector<std::uint8_t>& bytes) {
-  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string text;
   std::size_t i = 0;
   for (; i + 3 <= bytes.size(); i += 3) {
@@ -88,7 +90,8 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
     text += std::string{kAlphabet[bits >> 18], kAlphabet[(bits >> 12) & 63], '=', '='};
   } else if (i + 2 == bytes.size()) {
     const unsigned bits = bytes[i] << 16 | bytes[i + 1] << 8;
-    text += std::string{kAlphabet[bits >> 18], kAlphabet[(bits >> 12) & 63], kAlphabet[(bits >> 6) & 63], '='};
+    text += std::string{kAlphabet[bits >> 18], kAlphabet[(bits >> 12) & 63],
+                        kAlphabet[(bits >> 6) & 63], '='};
   }
   return text;
 }
@@ -106,7 +109,10 @@ void DecodeAndWriteFullPiece(benchmark::State& state) {
     call.command = def.name;
     const std::string file = bench.next_file(first);
     call.args_json = "{\"id\":\"";
-    call.args_json.append(kId).append("\",\"file\":\"").append(file).append("\",\"bytes\":[],\"first\":");
+    call.args_json.append(kId)
+        .append("\",\"file\":\"")
+        .append(file)
+        .append("\",\"bytes\":[],\"first\":");
     call.args_json.append(first ? "true}" : "false}");
     call.attached_bytes = {{"bytes", encoded}};
     state.ResumeTiming();
@@ -115,8 +121,8 @@ void DecodeAndWriteFullPiece(benchmark::State& state) {
       state.SkipWithError(args.error().c_str());
       break;
     }
-    auto written = write_report_piece(bench.exports, kId, args->string("file"), args->bytes("bytes"),
-                                      args->boolean("first"));
+    auto written = write_report_piece(bench.exports, kId, args->string("file"),
+                                      args->bytes("bytes"), args->boolean("first"));
     if (!written.ok()) {
       state.SkipWithError(written.error().c_str());
       break;
@@ -143,8 +149,9 @@ void DecodeAndWriteFullPieceAsJson(benchmark::State& state) {
     json.append(first ? "true" : "false").append(",\"bytes\":[").append(numbers).append("]}");
     state.ResumeTiming();
     auto args = shell::decode_args("write_report_piece", decls, json);
-    if (!args.ok() || !write_report_piece(bench.exports, kId, args->string("file"), args->bytes("bytes"),
-                                          args->boolean("first")).ok())
+    if (!args.ok() || !write_report_piece(bench.exports, kId, args->string("file"),
+                                          args->bytes("bytes"), args->boolean("first"))
+                           .ok())
       state.SkipWithError("call failed");
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * MAX_PIECE_BYTES));

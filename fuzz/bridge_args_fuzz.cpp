@@ -53,7 +53,8 @@ class Members final : public nlohmann::json_sax<Json> {
   bool number_integer(number_integer_t) override { return scalar(); }
   bool number_unsigned(number_unsigned_t value) override {
     if (depth_ == 2 && in_array_ && value <= 255) {
-      if (!members.back().bad_item) members.back().bytes.push_back(static_cast<std::uint8_t>(value));
+      if (!members.back().bad_item)
+        members.back().bytes.push_back(static_cast<std::uint8_t>(value));
       ++items_;
       return true;
     }
@@ -172,7 +173,8 @@ void check(const shell::CommandDef& command, const shell::Invocation& call) {
   const std::string_view text = call.args_json;
   const auto decoded = shell::decode_call_args(command, call);
   const std::string prefix = "invalid args for command " + command.name + ": ";
-  if (!decoded && decoded.error().rfind(prefix, 0) != 0 && decoded.error() != "malformed command call")
+  if (!decoded && decoded.error().rfind(prefix, 0) != 0 &&
+      decoded.error() != "malformed command call")
     std::abort();
 
   Members parsed;
@@ -250,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   if (malformed || message->command != command.name) std::abort();
-  check(command, shell::Invocation{message->command, "main", {}, message->args_json,
-                                   message->attached_bytes});
+  check(command, shell::Invocation{
+                     message->command, "main", {}, message->args_json, message->attached_bytes});
   return 0;
 }

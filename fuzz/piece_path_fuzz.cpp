@@ -51,7 +51,8 @@ struct Scratch {
   }
   static void write(const std::string& path, const std::string& content) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::write(fd, content.data(), content.size()) != ssize_t(content.size())) std::abort();
+    if (fd < 0 || ::write(fd, content.data(), content.size()) != ssize_t(content.size()))
+      std::abort();
     close(fd);
   }
 };
@@ -63,7 +64,8 @@ Scratch& scratch() {
 
 // Every entry below `folder` but the staging folder: its kind, and a file's content or a
 // link's target.
-void snapshot(const std::string& folder, const std::string& name, std::map<std::string, std::string>& out) {
+void snapshot(const std::string& folder, const std::string& name,
+              std::map<std::string, std::string>& out) {
   struct stat st;
   const std::string path = folder + name;
   if (lstat(path.c_str(), &st) != 0) std::abort();
@@ -97,7 +99,8 @@ int open_beneath(int staging, const std::string& path, int flags) {
   open_how how{};
   how.flags = static_cast<std::uint64_t>(flags | O_CLOEXEC);
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
-  return static_cast<int>(syscall(SYS_openat2, staging, path.empty() ? "." : path.c_str(), &how, sizeof how));
+  return static_cast<int>(
+      syscall(SYS_openat2, staging, path.empty() ? "." : path.c_str(), &how, sizeof how));
 }
 
 std::pair<std::string, std::string> split_parent(const std::string& path) {
@@ -119,8 +122,14 @@ std::vector<std::string> fields(std::string_view line) {
 void run(std::string_view input) {
   Scratch& s = scratch();
   const std::vector<std::string> targets = {
-      s.root, s.root + "/outside", s.root + "/outside/secret.txt", s.root + "/outside/missing",
-      "..",   "../outside",        "../beside.txt",                ".",
+      s.root,
+      s.root + "/outside",
+      s.root + "/outside/secret.txt",
+      s.root + "/outside/missing",
+      "..",
+      "../outside",
+      "../beside.txt",
+      ".",
   };
   std::error_code ec;
   fs::remove_all(s.staging, ec);
@@ -141,7 +150,8 @@ void run(std::string_view input) {
       if (!quillmarch::export_::validate_piece_path(path)) continue;
       const std::string content = f.size() > 2 ? f[2] : std::string();
       const std::vector<std::uint8_t> bytes(content.begin(), content.end());
-      const auto written = quillmarch::export_::write_piece(root, "staging", path, bytes, op == 'W');
+      const auto written =
+          quillmarch::export_::write_piece(root, "staging", path, bytes, op == 'W');
       if (!written) continue;
       // A piece that succeeded is at the end of a plain file reached without any link.
       const int fd = open_beneath(staging, path, O_RDONLY | O_NOFOLLOW);
@@ -151,7 +161,8 @@ void run(std::string_view input) {
       if (op == 'W' && st.st_size != off_t(bytes.size())) std::abort();
       std::string tail(bytes.size(), '\0');
       if (st.st_size < off_t(bytes.size()) ||
-          pread(fd, tail.data(), tail.size(), st.st_size - off_t(bytes.size())) != ssize_t(tail.size()) ||
+          pread(fd, tail.data(), tail.size(), st.st_size - off_t(bytes.size())) !=
+              ssize_t(tail.size()) ||
           tail != content)
         std::abort();
       close(fd);
@@ -163,7 +174,8 @@ void run(std::string_view input) {
       if (op == 'D') {
         (void)mkdirat(folder, name.c_str(), 0755);
       } else {
-        const std::size_t which = f.size() > 2 && !f[2].empty() ? std::size_t(f[2][0]) % targets.size() : 0;
+        const std::size_t which =
+            f.size() > 2 && !f[2].empty() ? std::size_t(f[2][0]) % targets.size() : 0;
         (void)symlinkat(targets[which].c_str(), folder, name.c_str());
       }
       close(folder);

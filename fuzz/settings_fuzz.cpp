@@ -46,7 +46,7 @@ class DepthCounter final : public nlohmann::json_sax<Json> {
 
 // What the file should give, by the rules written out plainly on a whole document.
 std::optional<std::string> expected_member(std::string_view text) {
-  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;   // no byte-order mark
+  if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;           // no byte-order mark
   if (text.find('\0') != std::string_view::npos) return std::nullopt;  // never valid JSON
   DepthCounter depth;
   if (!Json::sax_parse(text.begin(), text.end(), &depth)) return std::nullopt;

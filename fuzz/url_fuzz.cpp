@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (url) check(*url);
 
   // The studio's own grant pattern judges every address the window is asked to load.
-  static const auto studio = shell::UrlPattern::from_address("https://studio.quillmarch.com/my-studio/");
+  static const auto studio =
+      shell::UrlPattern::from_address("https://studio.quillmarch.com/my-studio/");
   if (!studio) std::abort();
   if (url) (void)studio->matches(*url);
   (void)shell::UrlPattern::from_address(bytes);

@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils openbox imagemagick iproute2 util-linux
   xclip  # the text a window shows, selected and read back
   python3 nodejs
+  clang-format  # the format test (scripts/format.sh --check)
   # packaging checks: the validators, dpkg-shlibdeps and `file` (the package build needs it)
   desktop-file-utils appstream dpkg-dev file
   # icon artwork (scripts/make-icons.sh)

@@ -10,9 +10,9 @@ scripts/install-deps.sh
 build=build-test
 mkdir -p "$build"
 tests/e2e/make-cert.sh "$build/testcert" >/dev/null
-# The test build trusts the test certificate and packs the probe pages of tests/e2e/local/
-# into its local content.
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# The test build trusts the test certificate, packs the probe pages of tests/e2e/local/
+# into its local content and stops on any compiler warning.
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARCH_WERROR=ON \
   -DQUILLMARCH_TRUSTED_TEST_CERT="$PWD/$build/testcert/studio.pem" \
   -DQUILLMARCH_TEST_LOCAL_CONTENT="$PWD/tests/e2e/local" >/dev/null
 cmake --build "$build" -j"$(nproc)"

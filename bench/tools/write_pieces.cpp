@@ -2,9 +2,8 @@
 // one file on the same file system, timed from open to close.
 //
 //   write_pieces FILE TOTAL_BYTES PIECE_BYTES
-// The content follows the same rule as the page's: byte i of piece k is (i * 131 + (k mod 8) * 7) mod 256
-// (eight distinct pieces keep the page's memory small).
-// Prints the seconds taken.
+// The content follows the same rule as the page's: byte i of piece k is (i * 131 + (k mod 8) * 7)
+// mod 256 (eight distinct pieces keep the page's memory small). Prints the seconds taken.
 
 #include <fcntl.h>
 #include <time.h>
@@ -39,7 +38,8 @@ int main(int argc, char** argv) {
   // Made beforehand, as the page's pieces are made before the timed loop.
   std::vector<std::vector<std::uint8_t>> pieces(total / piece, std::vector<std::uint8_t>(piece));
   for (std::size_t k = 0; k < pieces.size(); ++k)
-    for (std::size_t i = 0; i < piece; ++i) pieces[k][i] = static_cast<std::uint8_t>(i * 131 + (k % 8) * 7);
+    for (std::size_t i = 0; i < piece; ++i)
+      pieces[k][i] = static_cast<std::uint8_t>(i * 131 + (k % 8) * 7);
 
   const double start = now_s();
   const int fd = open(argv[1], O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

@@ -39,7 +39,8 @@ struct Options {
 bool is_identifier(std::string_view s) {
   if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;
   for (char c : s) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
     if (!ok) return false;
   }
   return true;
@@ -171,7 +172,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!split_symbol(options.symbol, ns, function)) {
-    std::cerr << "pack_content: the symbol must read NAMESPACE::FUNCTION: " << options.symbol << "\n";
+    std::cerr << "pack_content: the symbol must read NAMESPACE::FUNCTION: " << options.symbol
+              << "\n";
     return 2;
   }
 
@@ -237,7 +239,8 @@ int main(int argc, char** argv) {
   }
   fs::rename(temporary, options.output, ec);
   if (ec) {
-    std::cerr << "pack_content: cannot write " << options.output.string() << ": " << ec.message() << "\n";
+    std::cerr << "pack_content: cannot write " << options.output.string() << ": " << ec.message()
+              << "\n";
     return 1;
   }
   return 0;

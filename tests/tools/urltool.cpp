@@ -4,6 +4,7 @@
 //                          JSON line each: the URL API getters, or {"failure": true}
 //   urltool match PATTERN  reads one address per line and prints true or false for each
 
+#include <exception>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -22,12 +23,11 @@ int usage() {
 
 nlohmann::json describe(const std::optional<shell::Url>& url) {
   if (!url) return {{"failure", true}};
-  return {{"href", url->href()},         {"protocol", url->protocol()},
-          {"username", url->username()}, {"password", url->password()},
-          {"host", url->host()},         {"hostname", url->hostname()},
-          {"port", url->port()},         {"pathname", url->pathname()},
-          {"search", url->search()},     {"hash", url->hash()},
-          {"origin", url->origin()}};
+  return {
+      {"href", url->href()},         {"protocol", url->protocol()}, {"username", url->username()},
+      {"password", url->password()}, {"host", url->host()},         {"hostname", url->hostname()},
+      {"port", url->port()},         {"pathname", url->pathname()}, {"search", url->search()},
+      {"hash", url->hash()},         {"origin", url->origin()}};
 }
 
 int parse_lines() {
@@ -75,7 +75,12 @@ int match_lines(const std::string& pattern_text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "parse") return parse_lines();
-  if (argc == 3 && std::string(argv[1]) == "match") return match_lines(argv[2]);
-  return usage();
+  try {
+    if (argc == 2 && std::string(argv[1]) == "parse") return parse_lines();
+    if (argc == 3 && std::string(argv[1]) == "match") return match_lines(argv[2]);
+    return usage();
+  } catch (const std::exception& e) {
+    std::cerr << "urltool: " << e.what() << "\n";
+    return 1;
+  }
 }

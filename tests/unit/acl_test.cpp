@@ -13,8 +13,7 @@
 namespace {
 
 const std::vector<std::string> kReportCommands = {"begin_report_export", "write_report_piece",
-                                                  "finish_report_export",
-                                                  "open_report_export"};
+                                                  "finish_report_export", "open_report_export"};
 
 std::string refusal(const std::string& command) {
   return "Command " + command + " not allowed by ACL";
@@ -53,9 +52,9 @@ TEST_F(ProgramGrants, StudioPageMayCallReportCommandsOnly) {
       {"https://" + h + "/my-studio/?report=7&x=1#top", true},
       {"https://" + h + "/my-studio/?", true},
       {"https://" + h + "/my-studio/#", true},
-      {"https://" + h + ":443/my-studio/", true},             // the default port
-      {"https://" + upper_host() + "/my-studio/", true},       // hosts are case-insensitive
-      {"https://user:secret@" + h + "/my-studio/", true},      // user information not named
+      {"https://" + h + ":443/my-studio/", true},          // the default port
+      {"https://" + upper_host() + "/my-studio/", true},   // hosts are case-insensitive
+      {"https://user:secret@" + h + "/my-studio/", true},  // user information not named
       {"https://" + h + "/my-studio", false},
       {"https://" + h + "/my-studio/deeper", false},
       {"https://" + h + "/my-studio/deeper/?q", false},
@@ -66,8 +65,8 @@ TEST_F(ProgramGrants, StudioPageMayCallReportCommandsOnly) {
       {"http://" + h + "/my-studio/", false},
       {"wss://" + h + "/my-studio/", false},
       {"https://" + h + ":8443/my-studio/", false},
-      {"https://" + h + "./my-studio/", false},                // trailing dot
-      {"https://www." + h + "/my-studio/", false},             // sub-domain
+      {"https://" + h + "./my-studio/", false},     // trailing dot
+      {"https://www." + h + "/my-studio/", false},  // sub-domain
       {"https://" + h + ".evil.test/my-studio/", false},
       {"not an address", false},
       {"", false},
@@ -107,10 +106,10 @@ TEST_F(ProgramGrants, LocalContentGetsTheShellsCommandsButNotTheReportCommands) 
 }
 
 TEST_F(ProgramGrants, UnknownCommandIsRefusedByNameAsCalled) {
-  for (const auto& page : {remote("https://" + host_ + "/my-studio/"),
-                           shell::PageAddress{true, ""}}) {
-    for (const char* command : {"no_such_command", "Begin_Report_Export", "begin_report_export ",
-                                "", "app_name\n"}) {
+  for (const auto& page :
+       {remote("https://" + host_ + "/my-studio/"), shell::PageAddress{true, ""}}) {
+    for (const char* command :
+         {"no_such_command", "Begin_Report_Export", "begin_report_export ", "", "app_name\n"}) {
       auto r = acl_.check(command, "main", page);
       ASSERT_FALSE(r.ok()) << command;
       EXPECT_EQ(r.error(), refusal(command));
@@ -125,12 +124,24 @@ TEST(WindowPattern, GlobMatching) {
     bool matches;
   };
   const std::vector<Case> cases = {
-      {"main", "main", true},   {"main", "main2", false}, {"main", "mai", false},
-      {"main", "MAIN", false},  {"*", "", true},          {"*", "anything", true},
-      {"m*", "main", true},     {"*n", "main", true},     {"*a*", "main", true},
-      {"m*x", "main", false},   {"ma?n", "main", true},   {"ma?n", "man", false},
-      {"*ai*n*", "main", true}, {"a*b*c", "aXbYbZc", true}, {"a*b*c", "aXbYbZ", false},
-      {"", "", true},           {"", "main", false},      {"[m]ain", "main", false},
+      {"main", "main", true},
+      {"main", "main2", false},
+      {"main", "mai", false},
+      {"main", "MAIN", false},
+      {"*", "", true},
+      {"*", "anything", true},
+      {"m*", "main", true},
+      {"*n", "main", true},
+      {"*a*", "main", true},
+      {"m*x", "main", false},
+      {"ma?n", "main", true},
+      {"ma?n", "man", false},
+      {"*ai*n*", "main", true},
+      {"a*b*c", "aXbYbZc", true},
+      {"a*b*c", "aXbYbZ", false},
+      {"", "", true},
+      {"", "main", false},
+      {"[m]ain", "main", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(shell::Acl::window_matches(c.pattern, c.label), c.matches)
@@ -148,21 +159,21 @@ std::string manifest_with(const std::string& permissions, const std::string& gra
 }
 
 TEST(Acl, ADenyOfAMatchingGrantWins) {
-  auto context = shell::make_context(
-      manifest_with(R"([{"identifier": "all", "allow": ["a", "b"]},
+  auto context =
+      shell::make_context(manifest_with(R"([{"identifier": "all", "allow": ["a", "b"]},
                         {"identifier": "no-b", "allow": [], "deny": ["b"]}])",
-                    R"([{"identifier": "g1", "windows": ["*"], "local": true,
+                                        R"([{"identifier": "g1", "windows": ["*"], "local": true,
                          "remote": ["https://a.test/"], "permissions": ["all"]},
                         {"identifier": "g2", "windows": ["w*"], "local": true,
                          "permissions": ["no-b"]}])"),
-      nullptr, {}, {});
+                          nullptr, {}, {});
   ASSERT_TRUE(context.ok()) << context.error();
   const shell::Acl& acl = context->acl;
   const shell::PageAddress local{true, ""}, page{false, "https://a.test/x?y"};
   EXPECT_TRUE(acl.check("a", "w", local).ok());
-  EXPECT_FALSE(acl.check("b", "w", local).ok());        // g2 matches and denies
-  EXPECT_TRUE(acl.check("b", "other", local).ok());     // g2 does not match the window
-  EXPECT_TRUE(acl.check("b", "w", page).ok());          // g2 does not cover outside pages
+  EXPECT_FALSE(acl.check("b", "w", local).ok());     // g2 matches and denies
+  EXPECT_TRUE(acl.check("b", "other", local).ok());  // g2 does not match the window
+  EXPECT_TRUE(acl.check("b", "w", page).ok());       // g2 does not cover outside pages
   EXPECT_FALSE(acl.check("b", "w", shell::PageAddress{false, "https://b.test/"}).ok());
 }
 
@@ -192,8 +203,9 @@ TEST(ApplicationContext, RefusesWithATextSayingWhatIsWrong) {
   bad_start.replace(bad_start.find("https://a.test/"), 15, "https://[::1/my-studio/");
   auto r = shell::make_context(bad_start, nullptr, {}, {});
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error(), prefix + "the start address \"https://[::1/my-studio/\" of window \"w\" "
-                                "is not a valid URL");
+  EXPECT_EQ(r.error(), prefix +
+                           "the start address \"https://[::1/my-studio/\" of window \"w\" "
+                           "is not a valid URL");
 
   std::string local_start = manifest_with("[]", "[]");
   local_start.replace(local_start.find("\"https://a.test/\""), 17,

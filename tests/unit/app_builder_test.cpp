@@ -10,10 +10,10 @@ struct Registry {
 };
 
 shell::CommandDef command_named(std::string name, int answer) {
-  return {std::move(name), {},
-          [answer](const shell::CommandCall&) -> shell::Result<nlohmann::json> {
-            return nlohmann::json(answer);
-          }};
+  return {
+      std::move(name), {}, [answer](const shell::CommandCall&) -> shell::Result<nlohmann::json> {
+        return nlohmann::json(answer);
+      }};
 }
 
 TEST(AppBuilder, RefusesASecondStateOfTheSameType) {
@@ -58,8 +58,8 @@ TEST(BuiltinCommands, AnswerTheIdentity) {
   for (auto& def : shell::builtin_app_commands(identity)) ASSERT_TRUE(table.add(def).ok());
   shell::CommandArgs args;
   shell::StateRegistry state;
-  for (auto [name, expected] : {std::pair{"app_name", "Quillmarch Studio"},
-                                std::pair{"app_version", "0.1.4"}}) {
+  for (auto [name, expected] :
+       {std::pair{"app_name", "Quillmarch Studio"}, std::pair{"app_version", "0.1.4"}}) {
     const shell::CommandDef* def = table.find(name);
     ASSERT_NE(def, nullptr) << name;
     auto answer = def->handler(shell::CommandCall{args, state, "main"});

@@ -113,7 +113,8 @@ TEST(DecodeArgs, RefusesWithATextNamingCommandAndKey) {
       {"{\"number\":\"\xff\",\"first\":true,\"bytes\":[]}", not_json},
       {"{\"number\":\"a\nb\",\"first\":true,\"bytes\":[]}", not_json},
       // A NUL byte after a complete token, where the validator would stop reading.
-      {std::string(R"({"number":"7","first":true,"bytes":[],"x":true)") + '\0' + R"(junk"})", not_json},
+      {std::string(R"({"number":"7","first":true,"bytes":[],"x":true)") + '\0' + R"(junk"})",
+       not_json},
       {std::string(R"({"number":"7","first":true,"bytes":[],"x":12)") + '\0' + "}", not_json},
       {std::string(R"({"number":"7","first":true,"bytes":[1,2)") + '\0' + "]}", not_json},
       {std::string(R"({"number":"7)") + '\0' + R"(","first":true,"bytes":[]})", not_json},
@@ -164,15 +165,16 @@ TEST(DecodeArgs, RefusesBadBytesWhereverTheArrayStands) {
 }
 
 TEST(DecodeArgs, DeepNestingIsRefusedWithoutCrashing) {
-  const std::string deep_prefix = "invalid args for command write_report_piece: "
-                                  "the arguments are nested more than " +
-                                  std::to_string(shell::kMaxArgsDepth) + " levels deep";
+  const std::string deep_prefix =
+      "invalid args for command write_report_piece: "
+      "the arguments are nested more than " +
+      std::to_string(shell::kMaxArgsDepth) + " levels deep";
   const std::string open(1'000'000, '['), close(1'000'000, ']');
   for (const std::string& json : {
-           open + close,                                               // the whole text
+           open + close,                                                          // the whole text
            R"({"number":"7","first":true,"bytes":[],"x":)" + open + close + "}",  // unknown key
-           piece_with_bytes("[1," + open + close + "]"),               // inside the bytes
-           R"({"number":)" + open + close + "}",                       // a declared key
+           piece_with_bytes("[1," + open + close + "]"),  // inside the bytes
+           R"({"number":)" + open + close + "}",          // a declared key
        }) {
     auto r = decode(json);
     ASSERT_FALSE(r.ok());

@@ -44,13 +44,17 @@ TEST(AttachedBytes, TheTextStillDecidesEveryRefusal) {
   };
   const Case cases[] = {
       // An array where a string belongs is refused as the full array would be.
-      {R"({"id":[],"bytes":[],"first":true})", {{"id", "AAH/"}},
+      {R"({"id":[],"bytes":[],"first":true})",
+       {{"id", "AAH/"}},
        "invalid args for command write_report_piece: key `id` must be a string"},
-      {R"({"id":"7","bytes":[],"first":[]})", {{"first", "AA=="}},
+      {R"({"id":"7","bytes":[],"first":[]})",
+       {{"first", "AA=="}},
        "invalid args for command write_report_piece: key `first` must be true or false"},
-      {R"({"bytes":[],"first":true})", {{"bytes", "AA=="}},
+      {R"({"bytes":[],"first":true})",
+       {{"bytes", "AA=="}},
        "invalid args for command write_report_piece: missing key `id`"},
-      {R"({"id":"7","bytes":[],)", {{"bytes", "AA=="}},
+      {R"({"id":"7","bytes":[],)",
+       {{"bytes", "AA=="}},
        "invalid args for command write_report_piece: the arguments are not valid JSON"},
       // What only a broken bridge script could send.
       {R"({"id":"7","bytes":[],"first":true})", {{"bytes", "AA="}}, "malformed command call"},

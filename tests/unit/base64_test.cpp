@@ -47,12 +47,26 @@ TEST(DecodeBase64, EveryByteValueSurvives) {
 
 TEST(DecodeBase64, RefusesAnythingElse) {
   const char* cases[] = {
-      "A",  "AA", "AAA", "AAAAA",     // not whole groups
-      "AA=", "A===", "====", "=AAA",  // padding in the wrong place or too much
-      "AA=A", "AAA=AAAA",             // padding before the end
-      "AAE", "AAE==",                 // missing or extra padding
-      "AB==", "AAF=",                 // bits set in the unused part
-      "AA A", "AA\nA", "AA-_", "AA.A", "AA\x80" "A",
+      "A",
+      "AA",
+      "AAA",
+      "AAAAA",  // not whole groups
+      "AA=",
+      "A===",
+      "====",
+      "=AAA",  // padding in the wrong place or too much
+      "AA=A",
+      "AAA=AAAA",  // padding before the end
+      "AAE",
+      "AAE==",  // missing or extra padding
+      "AB==",
+      "AAF=",  // bits set in the unused part
+      "AA A",
+      "AA\nA",
+      "AA-_",
+      "AA.A",
+      "AA\x80"
+      "A",
   };
   for (const char* text : cases) EXPECT_FALSE(shell::decode_base64(text).has_value()) << text;
   EXPECT_FALSE(shell::decode_base64(std::string_view("AA\0A", 4)).has_value());

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "core/command_invocation.hpp"
 #include "shell/acl.hpp"
@@ -18,8 +19,10 @@ class CommandInvocation : public ::testing::Test {
  protected:
   void SetUp() override {
     shell::Manifest manifest;
-    manifest.permissions.push_back(
-        {"allow-test", std::nullopt, {"echo", "fails", "throws", "not_registered", "odd_text"}, {}});
+    manifest.permissions.push_back({"allow-test",
+                                    std::nullopt,
+                                    {"echo", "fails", "throws", "not_registered", "odd_text"},
+                                    {}});
     manifest.grants.push_back({"studio", {"main"}, false, {kStudioPage}, {"allow-test"}});
     auto acl = shell::Acl::from_manifest(manifest);
     ASSERT_TRUE(acl.ok()) << acl.error();
@@ -38,7 +41,9 @@ class CommandInvocation : public ::testing::Test {
       throw std::runtime_error("disk on fire");
     });
     add("odd_text", [](const shell::CommandCall&) -> shell::Result<nlohmann::json> {
-      return nlohmann::json(std::string("a\xff" "b"));
+      return nlohmann::json(
+          std::string("a\xff"
+                      "b"));
     });
     add("outside_the_grants", [this](const shell::CommandCall&) -> shell::Result<nlohmann::json> {
       ++handler_runs_;
@@ -47,15 +52,15 @@ class CommandInvocation : public ::testing::Test {
   }
 
   void add(std::string name, shell::CommandHandler handler) {
-    ASSERT_TRUE(table_.add({std::move(name), {{"text", shell::ArgType::String}}, handler}).ok());
+    ASSERT_TRUE(
+        table_.add({std::move(name), {{"text", shell::ArgType::String}}, std::move(handler)}).ok());
   }
 
   shell::Result<std::string> call(std::string command, std::string args,
-                                  std::string uri = kStudioPage, std::string window = "main") {
-    return shell::invoke_command(
-        table_, acl_, state_,
-        {std::move(command), std::move(window), shell::page_address(uri, "quillmarch"),
-         std::move(args)});
+                                  std::string_view uri = kStudioPage, std::string window = "main") {
+    return shell::invoke_command(table_, acl_, state_,
+                                 {std::move(command), std::move(window),
+                                  shell::page_address(uri, "quillmarch"), std::move(args)});
   }
 
   shell::CommandTable table_;
@@ -77,11 +82,13 @@ TEST_F(CommandInvocation, TheGrantsAreCheckedBeforeTheArgumentsAndTheHandler) {
     std::string command, args, uri, window;
   };
   const Case cases[] = {
-      {"another page", "echo", R"({"text": "x"})", "https://studio.example.com/my-studio/deeper", "main"},
+      {"another page", "echo", R"({"text": "x"})", "https://studio.example.com/my-studio/deeper",
+       "main"},
       {"local content", "echo", R"({"text": "x"})", "quillmarch://localhost/index.html", "main"},
       {"another window", "echo", R"({"text": "x"})", kStudioPage, "second"},
       {"no document yet", "echo", R"({"text": "x"})", "", "main"},
-      {"malformed arguments are not even read", "echo", "{not json", "https://other.example/", "main"},
+      {"malformed arguments are not even read", "echo", "{not json", "https://other.example/",
+       "main"},
       {"a command no grant names", "outside_the_grants", "{}", kStudioPage, "main"},
       {"an unknown command", "no_such_command", "{}", kStudioPage, "main"},
   };
@@ -120,7 +127,8 @@ TEST_F(CommandInvocation, EveryOtherOutcomeIsOneErrorText) {
 TEST_F(CommandInvocation, AnAnswerWithBrokenUtf8IsRepairedNotLost) {
   auto answer = call("odd_text", R"({"text": ""})");
   ASSERT_TRUE(answer.ok()) << answer.error();
-  EXPECT_EQ(nlohmann::json::parse(answer.value()), nlohmann::json("a\xEF\xBF\xBD" "b"));
+  EXPECT_EQ(nlohmann::json::parse(answer.value()), nlohmann::json("a\xEF\xBF\xBD"
+                                                                  "b"));
 }
 
 }  // namespace

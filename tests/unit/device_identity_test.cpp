@@ -87,7 +87,9 @@ std::optional<std::string> identity_seen_by_nobody(const TempHome& home) {
   return std::nullopt;
 }
 
-std::string with_id(const std::string& json_value) { return R"({"cloud":{"deviceId":)" + json_value + "}}"; }
+std::string with_id(const std::string& json_value) {
+  return R"({"cloud":{"deviceId":)" + json_value + "}}";
+}
 
 std::string nested_arrays_around_id(int total_levels) {
   // The top-level object is one level; the arrays under "deep" make up the rest.
@@ -121,13 +123,18 @@ TEST(LoadDeviceIdentity, JudgesTheSettingsFileAndNeverChangesIt) {
       {"dot", Entry::File, with_id(R"("abcd.efgh")"), std::nullopt},
       {"space", Entry::File, with_id(R"("abcd efgh")"), std::nullopt},
       {"plus", Entry::File, with_id(R"("abcd+efgh")"), std::nullopt},
-      {"non-ASCII letter", Entry::File, with_id("\"abcd\xC3\xA9" "fgh\""), std::nullopt},
+      {"non-ASCII letter", Entry::File,
+       with_id("\"abcd\xC3\xA9"
+               "fgh\""),
+       std::nullopt},
       {"percent", Entry::File, with_id(R"("abcd%20efgh")"), std::nullopt},
       {"escaped NUL", Entry::File, with_id(R"("abcd\u0000efgh")"), std::nullopt},
       {"digits only", Entry::File, with_id(R"("12345678")"), "12345678"},
       {"hyphens and underscores only", Entry::File, with_id(R"("-_-_-_-_")"), "-_-_-_-_"},
-      {"escape decoding to an allowed letter", Entry::File, with_id(R"("\u0041bcdefgh")"), "Abcdefgh"},
-      {"escape decoding to a forbidden character", Entry::File, with_id(R"("abcd\/efgh")"), std::nullopt},
+      {"escape decoding to an allowed letter", Entry::File, with_id(R"("\u0041bcdefgh")"),
+       "Abcdefgh"},
+      {"escape decoding to a forbidden character", Entry::File, with_id(R"("abcd\/efgh")"),
+       std::nullopt},
       {"number", Entry::File, with_id("12345678"), std::nullopt},
       {"null", Entry::File, with_id("null"), std::nullopt},
       {"object", Entry::File, with_id(R"({"deviceId":"abcdefgh"})"), std::nullopt},
@@ -171,7 +178,10 @@ TEST(LoadDeviceIdentity, JudgesTheSettingsFileAndNeverChangesIt) {
       {"trailing comma", Entry::File, R"({"cloud":{"deviceId":"abcdefgh",}})", std::nullopt},
       {"single quotes", Entry::File, R"({'cloud':{'deviceId':'abcdefgh'}})", std::nullopt},
       {"invalid UTF-8 in another string", Entry::File,
-       R"({"note":")" "\xC3\x28" R"(","cloud":{"deviceId":"abcdefgh"}})", std::nullopt},
+       R"({"note":")"
+       "\xC3\x28"
+       R"(","cloud":{"deviceId":"abcdefgh"}})",
+       std::nullopt},
       {"lone surrogate escape in another string", Entry::File,
        R"({"note":"\ud800","cloud":{"deviceId":"abcdefgh"}})", std::nullopt},
   };
@@ -186,7 +196,8 @@ TEST(LoadDeviceIdentity, JudgesTheSettingsFileAndNeverChangesIt) {
       case Entry::Unreadable:
         home.write(c.content);
         if (geteuid() == 0) {
-          const auto traversable = fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
+          const auto traversable =
+              fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec;
           fs::permissions(home.path(), traversable);
           fs::permissions(home.folder(), traversable);
           // The other account reads the file while it may.
@@ -322,5 +333,6 @@ TEST(DeviceSeedingScript, FailsClearlyOnAnUnparsableStartAddress) {
   broken.url_is_external = true;
   auto script = quillmarch::device_seeding_script(broken);
   ASSERT_FALSE(script.ok());
-  EXPECT_NE(script.error().find("https://exa mple.com/my-studio/"), std::string::npos) << script.error();
+  EXPECT_NE(script.error().find("https://exa mple.com/my-studio/"), std::string::npos)
+      << script.error();
 }

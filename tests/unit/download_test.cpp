@@ -60,10 +60,17 @@ TEST(CleanDownloadName, KeepsAPlainFileNameOfTheSuggestion) {
       {"backslashes", "..\\..\\evil.exe", "evil.exe"},
       {"hidden file", ".env", "env"},
       {"leading and trailing spaces", "  a b.txt  ", "a b.txt"},
-      {"control characters", std::string("a\x01\tb\nc\x7f" "d\xc2\x85.txt"), "abcd.txt"},
+      {"control characters",
+       std::string("a\x01\tb\nc\x7f"
+                   "d\xc2\x85.txt"),
+       "abcd.txt"},
       {"a NUL byte", std::string("a\0b.txt", 7), "ab.txt"},
       {"bidirectional override", "invoice\u202Etxt.exe", "invoicetxt.exe"},
-      {"ill-formed UTF-8", "a\xff" "b.txt", "a\uFFFD" "b.txt"},
+      {"ill-formed UTF-8",
+       "a\xff"
+       "b.txt",
+       "a\uFFFD"
+       "b.txt"},
       {"255 bytes stay", repeat("a", 251) + ".csv", repeat("a", 251) + ".csv"},
       {"256 bytes lose the stem's last byte", repeat("a", 252) + ".csv", repeat("a", 251) + ".csv"},
       {"cut between characters, never inside one", repeat("ж", 200) + ".csv",
@@ -117,7 +124,8 @@ TEST(DownloadFolder, IsTheDesktopsDownloadFolderNeverTheHomeFolder) {
       {"other entries only", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", "~/Downloads"},
       {"the home folder itself", "XDG_DOWNLOAD_DIR=\"$HOME/\"\n", "~/Downloads"},
       {"the home folder by its path", "XDG_DOWNLOAD_DIR=\"HOME\"\n", "~/Downloads"},
-      {"a later line wins", "XDG_DOWNLOAD_DIR=\"$HOME/a\"\n  XDG_DOWNLOAD_DIR = \"$HOME/b\"\n", "~/b"},
+      {"a later line wins", "XDG_DOWNLOAD_DIR=\"$HOME/a\"\n  XDG_DOWNLOAD_DIR = \"$HOME/b\"\n",
+       "~/b"},
       {"relative forms are ignored", "XDG_DOWNLOAD_DIR=\"in\"\n", "~/Downloads"},
       {"a commented line is ignored", "# XDG_DOWNLOAD_DIR=\"$HOME/x\"\n", "~/Downloads"},
   };
@@ -128,7 +136,8 @@ TEST(DownloadFolder, IsTheDesktopsDownloadFolderNeverTheHomeFolder) {
     fs::create_directories(home + "/.config");
     if (c.user_dirs) {
       std::string text = *c.user_dirs;
-      if (auto at = text.find("\"HOME\""); at != std::string::npos) text.replace(at, 6, "\"" + home + "\"");
+      if (auto at = text.find("\"HOME\""); at != std::string::npos)
+        text.replace(at, 6, "\"" + home + "\"");
       write_file(home + "/.config/user-dirs.dirs", text);
     }
     auto folder = shell::download_folder_of(home, std::nullopt);
@@ -165,7 +174,8 @@ TEST(DownloadFile, NeverReplacesAFileAndLeavesNothingBehindWhenDiscarded) {
   EXPECT_EQ(read_file(folder + "/report.csv"), "the user's own");
   EXPECT_EQ(read_file(folder + "/report (1).csv"), "also the user's");
   EXPECT_EQ(read_file(folder + "/report (2).csv"), "downloaded");
-  EXPECT_EQ(names_in(folder), (std::set<std::string>{"report.csv", "report (1).csv", "report (2).csv"}));
+  EXPECT_EQ(names_in(folder),
+            (std::set<std::string>{"report.csv", "report (1).csv", "report (2).csv"}));
 
   // A failed download: what was written goes, and so does the private folder.
   {
@@ -176,7 +186,8 @@ TEST(DownloadFile, NeverReplacesAFileAndLeavesNothingBehindWhenDiscarded) {
   }
   // Or nothing was written yet, and the download ends with its owner.
   { ASSERT_TRUE(shell::DownloadFile::begin(folder, "other.csv").ok()); }
-  EXPECT_EQ(names_in(folder), (std::set<std::string>{"report.csv", "report (1).csv", "report (2).csv"}));
+  EXPECT_EQ(names_in(folder),
+            (std::set<std::string>{"report.csv", "report (1).csv", "report (2).csv"}));
 }
 
 TEST(DownloadFile, RemovesOnlyTheEmptyPrivateFoldersOfEndedProcesses) {
@@ -206,5 +217,6 @@ TEST(DownloadFile, FailsWithTheFolderAndTheReason) {
   EXPECT_EQ(in_a_file.error(), t / "file" + ": Not a directory (os error 20)");
   auto below_nothing = shell::DownloadFile::begin(t / "none/Downloads", "a.txt");
   ASSERT_FALSE(below_nothing.ok());
-  EXPECT_EQ(below_nothing.error(), t / "none/Downloads" + ": No such file or directory (os error 2)");
+  EXPECT_EQ(below_nothing.error(),
+            t / "none/Downloads" + ": No such file or directory (os error 2)");
 }

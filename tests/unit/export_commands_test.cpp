@@ -83,7 +83,8 @@ TEST_F(ExportCommands, AReportTravelsFromBeginToTheResultFolder) {
 
   ASSERT_TRUE(finish_report_export(exports, kId, false).ok());
   EXPECT_TRUE(staging_folders().empty());
-  EXPECT_EQ(tree(result), (std::vector<std::string>{"img", "img/one.png", "img/two.png", "index.html"}));
+  EXPECT_EQ(tree(result),
+            (std::vector<std::string>{"img", "img/one.png", "img/two.png", "index.html"}));
   EXPECT_EQ(read_file(result + "/index.html"), "<h1></h1>");
 
   // Saved: begin answers false and records nothing.
@@ -204,8 +205,10 @@ TEST_F(ExportCommands, PieceSizeIsCheckedBeforePathAndRegistry) {
   EXPECT_EQ(st.st_size, 2 * static_cast<off_t>(MAX_PIECE_BYTES));
 
   const auto oversized = pattern(MAX_PIECE_BYTES + 1);
-  expect_error(write_report_piece(exports, kId, "over.bin", oversized, true), "Слишком большой фрагмент файла");
-  expect_error(write_report_piece(exports, kId, "../bad", oversized, true), "Слишком большой фрагмент файла");
+  expect_error(write_report_piece(exports, kId, "over.bin", oversized, true),
+               "Слишком большой фрагмент файла");
+  expect_error(write_report_piece(exports, kId, "../bad", oversized, true),
+               "Слишком большой фрагмент файла");
   expect_error(write_report_piece(exports, "ffffffffffff", "../bad", oversized, true),
                "Слишком большой фрагмент файла");
   EXPECT_FALSE(exists_no_follow(staged + "/over.bin"));
@@ -257,7 +260,8 @@ TEST_F(ExportCommands, ARestartForgetsTheExportButKeepsItsStagingFolder) {
   EXPECT_TRUE(*reopened);
   auto both = staging_folders();
   ASSERT_EQ(both.size(), 2u);
-  for (const auto& name : old_staging) EXPECT_NE(std::find(both.begin(), both.end(), name), both.end());
+  for (const auto& name : old_staging)
+    EXPECT_NE(std::find(both.begin(), both.end(), name), both.end());
   EXPECT_EQ(read_file(base + "/" + old_staging[0] + "/a.txt"), "old");
 }
 
@@ -269,7 +273,8 @@ TEST_F(ExportCommands, PiecesFromSeveralThreadsStayWhole) {
     writers.emplace_back([this, t] {
       const std::string file = "part" + std::to_string(t) + "/data.bin";
       for (int i = 0; i < kPieces; ++i)
-        EXPECT_TRUE(write_report_piece(exports, kId, file, pattern(4096, t * 100 + i), i == 0).ok());
+        EXPECT_TRUE(
+            write_report_piece(exports, kId, file, pattern(4096, t * 100 + i), i == 0).ok());
     });
   for (auto& w : writers) w.join();
   ASSERT_TRUE(finish_report_export(exports, kId, false).ok());
@@ -307,7 +312,8 @@ TEST_F(ExportCommands, RegistryHoldsUnderCallsFromManyThreads) {
         for (int i = 0; i < 5; ++i)
           ASSERT_TRUE(write_report_piece(exports, id, "data.bin", pattern(1000, i), i == 0).ok());
         expect_error(finish_report_export(exports, kId + std::string("0"), false), kNotStarted);
-        ASSERT_TRUE(finish_report_export(exports, id, round == 1).ok());  // the middle round cancels
+        ASSERT_TRUE(
+            finish_report_export(exports, id, round == 1).ok());  // the middle round cancels
       }
     });
   for (auto& thread : threads) thread.join();
@@ -316,7 +322,8 @@ TEST_F(ExportCommands, RegistryHoldsUnderCallsFromManyThreads) {
   EXPECT_EQ(refused, kRacers - 1);
   EXPECT_EQ(exports.pending.size(), 1u);
   std::string whole;
-  for (int i = 0; i < 5; ++i) whole.append(reinterpret_cast<const char*>(pattern(1000, i).data()), 1000);
+  for (int i = 0; i < 5; ++i)
+    whole.append(reinterpret_cast<const char*>(pattern(1000, i).data()), 1000);
   for (int t = 0; t < kOthers; ++t)
     for (int round = 0; round < kRounds; ++round) {
       const std::string id = "abcdef00000" + std::to_string(t) + std::to_string(round);
@@ -334,9 +341,8 @@ class ExportOpenCommand : public ExportCommands {
     bin = root + "/bin";
     ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
     record = root + "/opened";
-    write_file(bin + "/xdg-open",
-               "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + record + ".tmp'\nmv '" + record + ".tmp' '" +
-                   record + "'\n");
+    write_file(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + record +
+                                      ".tmp'\nmv '" + record + ".tmp' '" + record + "'\n");
     ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0755), 0);
     path_env_.emplace("PATH", bin + ":/usr/bin:/bin");
   }
@@ -415,7 +421,10 @@ TEST_F(ExportCommandTable, DeclaresTheFourCommandsWithTypedArguments) {
   const std::map<std::string, std::vector<std::pair<std::string, ArgType>>> expected = {
       {"begin_report_export", {{"id", ArgType::String}, {"title", ArgType::String}}},
       {"write_report_piece",
-       {{"id", ArgType::String}, {"file", ArgType::String}, {"bytes", ArgType::Bytes}, {"first", ArgType::Boolean}}},
+       {{"id", ArgType::String},
+        {"file", ArgType::String},
+        {"bytes", ArgType::Bytes},
+        {"first", ArgType::Boolean}}},
       {"finish_report_export", {{"id", ArgType::String}, {"cancel", ArgType::Boolean}}},
       {"open_report_export", {{"id", ArgType::String}, {"title", ArgType::String}}},
   };
@@ -434,13 +443,16 @@ TEST_F(ExportCommandTable, AnswersAsJson) {
   ASSERT_TRUE(begun.ok()) << begun.error();
   EXPECT_EQ(*begun, nlohmann::json(true));
 
-  auto written = call("write_report_piece", R"({"id":"0123456789ab","file":"a/b.txt","bytes":[104,105],"first":true})");
+  auto written = call("write_report_piece",
+                      R"({"id":"0123456789ab","file":"a/b.txt","bytes":[104,105],"first":true})");
   ASSERT_TRUE(written.ok()) << written.error();
   EXPECT_EQ(*written, nlohmann::json(nullptr));
-  written = call("write_report_piece", R"({"id":"0123456789ab","file":"a/b.txt","bytes":[],"first":false})");
+  written = call("write_report_piece",
+                 R"({"id":"0123456789ab","file":"a/b.txt","bytes":[],"first":false})");
   ASSERT_TRUE(written.ok()) << written.error();
 
-  auto refused = call("begin_report_export", R"({"id":"0123456789ab","title":"Квартальный отчёт"})");
+  auto refused =
+      call("begin_report_export", R"({"id":"0123456789ab","title":"Квартальный отчёт"})");
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error(), "Сохранение результата уже идёт");
 

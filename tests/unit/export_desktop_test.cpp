@@ -23,9 +23,11 @@ TEST_F(ExportFolders, DesktopFolderFromUserDirs) {
       {"absolute, trailing slash dropped", "XDG_DESKTOP_DIR=\"/srv/desk/\"\n", "/srv/desk"},
       {"blanks around the key and =", "  \tXDG_DESKTOP_DIR \t= \"$HOME/D\"\n", home + "/D"},
       {"the home folder itself", "XDG_DESKTOP_DIR=\"$HOME/\"\n", home},
-      {"a later line wins", "XDG_DESKTOP_DIR=\"$HOME/A\"\nXDG_DESKTOP_DIR=\"$HOME/B\"\n", home + "/B"},
+      {"a later line wins", "XDG_DESKTOP_DIR=\"$HOME/A\"\nXDG_DESKTOP_DIR=\"$HOME/B\"\n",
+       home + "/B"},
       {"comments and other keys are skipped",
-       "# XDG_DESKTOP_DIR=\"$HOME/C\"\nXDG_MUSIC_DIR=\"$HOME/M\"\nXDG_DESKTOP_DIR=\"$HOME/E\"", home + "/E"},
+       "# XDG_DESKTOP_DIR=\"$HOME/C\"\nXDG_MUSIC_DIR=\"$HOME/M\"\nXDG_DESKTOP_DIR=\"$HOME/E\"",
+       home + "/E"},
       {"a relative value is ignored", "XDG_DESKTOP_DIR=\"Desk\"\n", home + "/Desktop"},
       {"an unquoted value is ignored", "XDG_DESKTOP_DIR=$HOME/Desk\n", home + "/Desktop"},
       {"an unterminated value is ignored", "XDG_DESKTOP_DIR=\"$HOME/Desk\n", home + "/Desktop"},
@@ -72,7 +74,8 @@ TEST_F(ExportFolders, ResolveCreatesTheBaseFolderWithItsParents) {
 }
 
 TEST_F(ExportFolders, ResolveChecksTheReportNumberBeforeTouchingTheDisk) {
-  for (const std::string& id : {std::string("0123456789a"), std::string("0123-4567-89ab"), std::string(49, 'a')}) {
+  for (const std::string& id :
+       {std::string("0123456789a"), std::string("0123-4567-89ab"), std::string(49, 'a')}) {
     auto dir = resolve_result_dir(id, "Отчёт", BaseFolder::CreateWhenMissing);
     ASSERT_FALSE(dir.ok());
     EXPECT_EQ(dir.error(), "Неверный номер отчёта");
@@ -136,7 +139,8 @@ TEST_F(ExportFolders, ResolveWithoutCreatingTheBaseFolder) {
   ASSERT_EQ(symlink((root + "/missing").c_str(), base.c_str()), 0);
   auto on_dangling = resolve_result_dir("0123456789ab", "Отчёт", BaseFolder::MustExist);
   ASSERT_FALSE(on_dangling.ok());
-  EXPECT_EQ(on_dangling.error(), "Папка Quillmarch Studio на рабочем столе должна быть обычной папкой");
+  EXPECT_EQ(on_dangling.error(),
+            "Папка Quillmarch Studio на рабочем столе должна быть обычной папкой");
   EXPECT_FALSE(exists_no_follow(root + "/missing"));
 
   ASSERT_EQ(unlink(base.c_str()), 0);

@@ -48,7 +48,8 @@ TEST_F(ExportFolders, FullDiskGivesTheSystemTextAndKeepsTheExport) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("tmpfs", desktop.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
       _exit(kCannotMount);
     export_onto_a_full_disk(base);
@@ -57,7 +58,8 @@ TEST_F(ExportFolders, FullDiskGivesTheSystemTextAndKeepsTheExport) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == kCannotMount) GTEST_SKIP() << "no private mount namespace for a small tmpfs here";
+  if (WEXITSTATUS(status) == kCannotMount)
+    GTEST_SKIP() << "no private mount namespace for a small tmpfs here";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "see the child's failures above";
   EXPECT_TRUE(tree(desktop).empty());  // the tmpfs never showed outside the child
 }

@@ -36,10 +36,16 @@ TEST(SanitizeTitle, MapsTrimsAndCuts) {
       {"guillemets and parentheses stay", "«Итоги» (2024)", "«Итоги» (2024)"},
       {"kept punctuation", "a-b_c.d (e)", "a-b_c.d (e)"},
       {"runs of spaces are not merged", "a / b", "a   b"},
-      {"controls, tab, line break, no-break space, emoji", "a\tb\nc\u00A0d😀e\x01" "f", "a b c d e f"},
+      {"controls, tab, line break, no-break space, emoji",
+       "a\tb\nc\u00A0d😀e\x01"
+       "f",
+       "a b c d e f"},
       {"letters and digits of any script", "日本語 Ελληνικά ٣٤ Ⅻ ½ ²", "日本語 Ελληνικά ٣٤ Ⅻ ½ ²"},
       {"quotation marks and other punctuation", "\"a\" 'b' „c“ d, e; f!", "a   b   c  d  e  f"},
-      {"ill-formed UTF-8 is one character that becomes a space", "a\xff" "b", "a b"},
+      {"ill-formed UTF-8 is one character that becomes a space",
+       "a\xff"
+       "b",
+       "a b"},
       {"100 letters keep the first 80", repeat("ж", 100), repeat("ж", 80)},
       {"80th character a question mark is trimmed", repeat("ж", 79) + "?tail", repeat("ж", 79)},
       {"counted in characters, not bytes", repeat("😀", 79) + "x" + "y", "x"},
@@ -52,7 +58,8 @@ TEST(SanitizeTitle, MapsTrimsAndCuts) {
 TEST(ResultFolderName, IsDisplayNameDashAndNumberWithin255Bytes) {
   const std::string id48(48, 'a');
   const std::string id12 = "0123456789ab";
-  EXPECT_EQ(result_folder_name("Квартальный отчёт", "0123456789ab"), "Квартальный отчёт — 0123456789ab");
+  EXPECT_EQ(result_folder_name("Квартальный отчёт", "0123456789ab"),
+            "Квартальный отчёт — 0123456789ab");
   EXPECT_EQ(result_folder_name("", id12), "Результат — " + id12);
 
   // 80 CJK characters are 240 bytes: with " — " (5 bytes) and 48 digits only 67 fit in 255.
@@ -60,7 +67,8 @@ TEST(ResultFolderName, IsDisplayNameDashAndNumberWithin255Bytes) {
   // With 12 digits 79 fit.
   EXPECT_EQ(result_folder_name(repeat("漢", 80), id12), repeat("漢", 79) + " — " + id12);
   // What is left after the cut is trimmed again.
-  EXPECT_EQ(result_folder_name(repeat("漢", 66) + " ." + repeat("漢", 12), id48), repeat("漢", 66) + " — " + id48);
+  EXPECT_EQ(result_folder_name(repeat("漢", 66) + " ." + repeat("漢", 12), id48),
+            repeat("漢", 66) + " — " + id48);
   // A long Latin title always fits and is left alone.
   EXPECT_EQ(result_folder_name(repeat("a", 80), id48), repeat("a", 80) + " — " + id48);
   for (const auto& title : {repeat("漢", 80), repeat("😀", 80), repeat("ж", 80)})
@@ -83,14 +91,15 @@ TEST(ReportNumber, LengthAndHexDigits) {
       {"aBcDeF012345", true},
       {"0123456789ag", false},
       {"0123456789a ", false},
-      {"",  false},
+      {"", false},
       {"٠١٢٣٤٥٦٧٨٩٠١", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_valid_report_number(c.id), c.valid) << c.id;
 }
 
 TEST(StagingNameFor, NumberAndCount) {
-  EXPECT_EQ(staging_name_for("0123456789ab", 1700000000123456789u), ".quillmarch-0123456789ab-1700000000123456789");
+  EXPECT_EQ(staging_name_for("0123456789ab", 1700000000123456789u),
+            ".quillmarch-0123456789ab-1700000000123456789");
   EXPECT_EQ(staging_name_for("ABCDEF012345", 0), ".quillmarch-ABCDEF012345-0");
 }
 

@@ -1,7 +1,7 @@
 // Piece paths and writing pieces inside a staging folder.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,7 +28,8 @@ class ExportPieces : public ExportFolders {
     ASSERT_TRUE(root_fd.valid());
   }
 
-  shell::Result<void> piece(const std::string& file, std::span<const std::uint8_t> bytes, bool first) {
+  shell::Result<void> piece(const std::string& file, std::span<const std::uint8_t> bytes,
+                            bool first) {
     return write_piece(root_fd.get(), "stage", file, bytes, first);
   }
   shell::Result<void> piece(const std::string& file, const std::string& content, bool first) {
@@ -42,15 +43,17 @@ class ExportPieces : public ExportFolders {
 }  // namespace
 
 TEST(ValidatePiecePath, RefusesAllButPlainRelativeNames) {
-  const std::string refused[] = {"",          "/a.txt", "a/",     "a//b.txt", "./a.txt", "a/../b.txt",
-                                 "a\\b.txt",  "C:a.txt", "a:b",   "..",       ".",       "a/.",
-                                 std::string("a\0b", 3), "/",    "//"};
+  const std::string refused[] = {
+      "",        "/a.txt", "a/", "a//b.txt", "./a.txt", "a/../b.txt",           "a\\b.txt",
+      "C:a.txt", "a:b",    "..", ".",        "a/.",     std::string("a\0b", 3), "/",
+      "//"};
   for (const auto& file : refused) {
     auto r = validate_piece_path(file);
     ASSERT_FALSE(r.ok()) << file;
     EXPECT_EQ(r.error(), "Недопустимый путь к файлу результата") << file;
   }
-  for (const auto& file : {"a", "a.txt", "img/one.png", "a/b/c/d.txt", ".hidden", "...", "a..b/..c", "файл 1.txt"})
+  for (const auto& file :
+       {"a", "a.txt", "img/one.png", "a/b/c/d.txt", ".hidden", "...", "a..b/..c", "файл 1.txt"})
     EXPECT_TRUE(validate_piece_path(file).ok()) << file;
 }
 
@@ -104,7 +107,10 @@ TEST_F(ExportPieces, FolderLevelThatIsNotAPlainFolder) {
   const Case cases[] = {
       {"a file", [](const std::string& level, const std::string&) { write_file(level, "x"); },
        "Путь к файлу пересекает ссылку или другой файл"},
-      {"a link to a folder", [](const std::string& level, const std::string& out) { ASSERT_EQ(symlink(out.c_str(), level.c_str()), 0); },
+      {"a link to a folder",
+       [](const std::string& level, const std::string& out) {
+         ASSERT_EQ(symlink(out.c_str(), level.c_str()), 0);
+       },
        "Путь к файлу пересекает ссылку или другой файл"},
       {"a link to a file",
        [](const std::string& level, const std::string& out) {
@@ -113,10 +119,15 @@ TEST_F(ExportPieces, FolderLevelThatIsNotAPlainFolder) {
        },
        "Путь к файлу пересекает ссылку или другой файл"},
       {"a link whose target is missing",
-       [](const std::string& level, const std::string& out) { ASSERT_EQ(symlink((out + "/gone").c_str(), level.c_str()), 0); },
+       [](const std::string& level, const std::string& out) {
+         ASSERT_EQ(symlink((out + "/gone").c_str(), level.c_str()), 0);
+       },
        "File exists (os error 17)"},
       // A loop of links is no "nothing there" to create a folder in.
-      {"a link to itself", [](const std::string& level, const std::string&) { ASSERT_EQ(symlink(level.c_str(), level.c_str()), 0); },
+      {"a link to itself",
+       [](const std::string& level, const std::string&) {
+         ASSERT_EQ(symlink(level.c_str(), level.c_str()), 0);
+       },
        "Too many levels of symbolic links (os error 40)"},
   };
   for (const auto& c : cases) {
@@ -214,8 +225,7 @@ TEST_F(ExportPieces, RacingLinksNeverLeadOutside) {
 
   std::atomic<bool> stop{false};
   auto swapper = [&](std::string one, std::string two) {
-    while (!stop.load())
-      renameat2(AT_FDCWD, one.c_str(), AT_FDCWD, two.c_str(), RENAME_EXCHANGE);
+    while (!stop.load()) renameat2(AT_FDCWD, one.c_str(), AT_FDCWD, two.c_str(), RENAME_EXCHANGE);
   };
   std::thread folder_swapper(swapper, staging + "/a", staging + "/a-link");
   std::thread leaf_swapper(swapper, staging + "/leaf.txt", staging + "/leaf-link");

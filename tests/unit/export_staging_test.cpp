@@ -1,7 +1,7 @@
 // Committing a staging folder to its result path and discarding it.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,7 +30,9 @@ class ExportStaging : public ExportFolders {
   }
 
   shell::Result<void> commit() { return commit_staging(base_fd.get(), kStagingName, kResultName); }
-  shell::Result<void> discard(const std::string& name = kStagingName) { return discard_staging(base_fd.get(), name); }
+  shell::Result<void> discard(const std::string& name = kStagingName) {
+    return discard_staging(base_fd.get(), name);
+  }
 
   static inline const std::string kStagingName = ".quillmarch-0123456789ab-1";
   static inline const std::string kResultName = "Отчёт — 0123456789ab";
@@ -60,11 +62,14 @@ TEST_F(ExportStaging, CommitNeverTakesAnOccupiedResultPath) {
        "Место для результата уже занято"},
       {"a file", [](const std::string& r, const std::string&) { write_file(r, "x"); },
        "Место для результата уже занято"},
-      {"a link to a folder", [](const std::string& r, const std::string& o) { symlink(o.c_str(), r.c_str()); },
+      {"a link to a folder",
+       [](const std::string& r, const std::string& o) { symlink(o.c_str(), r.c_str()); },
        "Место для результата уже занято"},
       // Looking through the link finds nothing; the rename still refuses to replace the link.
       {"a link whose target is missing",
-       [](const std::string& r, const std::string& o) { symlink((o + "/gone").c_str(), r.c_str()); },
+       [](const std::string& r, const std::string& o) {
+         symlink((o + "/gone").c_str(), r.c_str());
+       },
        "File exists (os error 17)"},
   };
   for (const auto& c : cases) {

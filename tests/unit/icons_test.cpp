@@ -42,7 +42,8 @@ struct PngShape {
   bool rgba8 = false;
 };
 PngShape png_shape(std::string_view png) {
-  if (png.size() < 33 || png.substr(0, 8) != "\x89PNG\r\n\x1a\n" || png.substr(12, 4) != "IHDR") return {};
+  if (png.size() < 33 || png.substr(0, 8) != "\x89PNG\r\n\x1a\n" || png.substr(12, 4) != "IHDR")
+    return {};
   return {big_endian32(png, 16), big_endian32(png, 20), png[24] == 8 && png[25] == 6};
 }
 

@@ -186,8 +186,8 @@ TEST(LocalContent, PathsThatNameNoFileGiveThePage) {
 TEST(LocalContent, ContentTypesFollowTheExtension) {
   const std::string bytes = brotli("x");
   const shell::PackedFile files[] = {
-      packed("/index.html", bytes), packed("/a.svg", bytes),     packed("/b.PNG", bytes),
-      packed("/c.json", bytes),     packed("/d.woff2", bytes),   packed("/no-extension", bytes),
+      packed("/index.html", bytes), packed("/a.svg", bytes),       packed("/b.PNG", bytes),
+      packed("/c.json", bytes),     packed("/d.woff2", bytes),     packed("/no-extension", bytes),
       packed("/e.unheard", bytes),  packed("/dir.v2/file", bytes),
   };
   shell::LocalContent content(files, {});
@@ -260,7 +260,8 @@ TEST(LocalContent, BootPageFilesAreUtf8WithCrLfLineEnds) {
         ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << name << ": bare LF at byte " << i;
       }
       if (bytes[i] == '\r') {
-        ASSERT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << name << ": bare CR at byte " << i;
+        ASSERT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            << name << ": bare CR at byte " << i;
       }
     }
   }

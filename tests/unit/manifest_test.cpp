@@ -28,9 +28,10 @@ TEST(ProgramManifest, Identity) {
   EXPECT_EQ(id.version_patch, 4);
   EXPECT_EQ(id.identifier, "com.quillmarch.studio");
   EXPECT_EQ(id.package_name, "quillmarch-studio");
-  EXPECT_EQ(id.description, "Quillmarch Studio \u2014 "
-                            "\u0436\u0438\u0432\u043e\u0439 3D-\u043e\u0444\u0438\u0441 "
-                            "AI-\u0430\u0433\u0435\u043d\u0442\u043e\u0432");
+  EXPECT_EQ(id.description,
+            "Quillmarch Studio \u2014 "
+            "\u0436\u0438\u0432\u043e\u0439 3D-\u043e\u0444\u0438\u0441 "
+            "AI-\u0430\u0433\u0435\u043d\u0442\u043e\u0432");
   EXPECT_EQ(id.authors, "");
 }
 
@@ -64,8 +65,8 @@ TEST(ProgramManifest, ContentSecurityPermissionsGrantsIcons) {
   EXPECT_EQ(m.local_content_dir, "../loading");
 
   EXPECT_FALSE(m.security.content_security_policy);
-  EXPECT_FALSE(m.security.freeze_prototype || m.security.asset_protocol ||
-               m.security.isolation || m.security.global_api_object);
+  EXPECT_FALSE(m.security.freeze_prototype || m.security.asset_protocol || m.security.isolation ||
+               m.security.global_api_object);
   EXPECT_TRUE(m.security.extra_headers.empty());
 
   ASSERT_EQ(m.permissions.size(), 1u);
@@ -87,16 +88,14 @@ TEST(ProgramManifest, ContentSecurityPermissionsGrantsIcons) {
   EXPECT_TRUE(local.local);
   EXPECT_TRUE(local.remote_urls.empty());
   EXPECT_EQ(local.permissions,
-            (std::vector<std::string>{"core:path:default", "core:event:default",
-                                      "core:window:default", "core:webview:default",
-                                      "core:app:default", "core:image:default",
-                                      "core:resources:default", "core:menu:default",
-                                      "core:tray:default"}));
+            (std::vector<std::string>{
+                "core:path:default", "core:event:default", "core:window:default",
+                "core:webview:default", "core:app:default", "core:image:default",
+                "core:resources:default", "core:menu:default", "core:tray:default"}));
 
-  EXPECT_EQ(m.icon_files,
-            (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
-                                      "icons/128x128@2x.png", "icons/icon.icns",
-                                      "icons/icon.ico"}));
+  EXPECT_EQ(m.icon_files, (std::vector<std::string>{"icons/32x32.png", "icons/128x128.png",
+                                                    "icons/128x128@2x.png", "icons/icon.icns",
+                                                    "icons/icon.ico"}));
 }
 
 TEST(ParseManifest, NamesTheKeyThatIsMissingOrMalformed) {
@@ -114,8 +113,7 @@ TEST(ParseManifest, NamesTheKeyThatIsMissingOrMalformed) {
       {[](json& j) { j["identity"]["version"] = "0.1.4-beta"; },
        "`identity.version` must be a semantic version such as \"1.2.3\""},
       {[](json& j) { j["identity"]["version"] = 4; }, "`identity.version` must be a string"},
-      {[](json& j) { j["identity"]["authors"] = nullptr; },
-       "`identity.authors` must be a string"},
+      {[](json& j) { j["identity"]["authors"] = nullptr; }, "`identity.authors` must be a string"},
       {[](json& j) { j["windows"] = json::object(); }, "`windows` must be an array of objects"},
       {[](json& j) { j["windows"][0].erase("label"); }, "missing key `windows[0].label`"},
       {[](json& j) { j["windows"][0]["innerSize"]["width"] = 0; },
@@ -130,19 +128,19 @@ TEST(ParseManifest, NamesTheKeyThatIsMissingOrMalformed) {
        "`windows[0].center` must be true or false"},
       {[](json& j) { j["windows"][0]["userAgent"] = false; },
        "`windows[0].userAgent` must be a string or null"},
-      {[](json& j) { j["windows"][0]["dragDrop"] = false; },
-       "unknown key `windows[0].dragDrop`"},
+      {[](json& j) { j["windows"][0]["dragDrop"] = false; }, "unknown key `windows[0].dragDrop`"},
       {[](json& j) { j["windows"].push_back(j["windows"][0]); },
        "two windows have the label \"main\""},
       {[](json& j) { j["security"]["headers"]["X-A"] = 1; },
        "`security.headers.X-A` must be a string"},
       {[](json& j) { j["security"]["csp"] = nullptr; }, "unknown key `security.csp`"},
-      {[](json& j) { j["permissions"][0]["allow"] = {"a", 1}; },
+      {[](json& j) {
+         j["permissions"][0]["allow"] = {"a", 1};
+       },
        "`permissions[0].allow` must be an array of strings"},
       {[](json& j) { j["permissions"].push_back(j["permissions"][0]); },
        "the permission \"allow-report-export\" is defined twice"},
-      {[](json& j) { j["grants"][1].erase("permissions"); },
-       "missing key `grants[1].permissions`"},
+      {[](json& j) { j["grants"][1].erase("permissions"); }, "missing key `grants[1].permissions`"},
       {[](json& j) { j["grants"][0]["local"] = 1; }, "`grants[0].local` must be true or false"},
       {[](json& j) { j["grants"][1]["identifier"] = "studio"; },
        "the grant \"studio\" is defined twice"},
@@ -197,25 +195,36 @@ TEST(ParseManifest, EverySettingIsAppliedOrRefused) {
   const std::vector<Case> cases = {
       {[](json& j) { j["security"]["contentSecurityPolicy"] = "default-src 'self'"; },
        "`security.contentSecurityPolicy` must be null" + no_other},
-      {[](json& j) { j["security"]["freezePrototype"] = true; }, "`security.freezePrototype` must be false" + no_other},
-      {[](json& j) { j["security"]["assetProtocol"] = true; }, "`security.assetProtocol` must be false" + no_other},
-      {[](json& j) { j["security"]["isolation"] = true; }, "`security.isolation` must be false" + no_other},
-      {[](json& j) { j["security"]["globalApiObject"] = true; }, "`security.globalApiObject` must be false" + no_other},
+      {[](json& j) { j["security"]["freezePrototype"] = true; },
+       "`security.freezePrototype` must be false" + no_other},
+      {[](json& j) { j["security"]["assetProtocol"] = true; },
+       "`security.assetProtocol` must be false" + no_other},
+      {[](json& j) { j["security"]["isolation"] = true; },
+       "`security.isolation` must be false" + no_other},
+      {[](json& j) { j["security"]["globalApiObject"] = true; },
+       "`security.globalApiObject` must be false" + no_other},
       {[](json& j) { j["security"]["headers"]["X-Frame-Options"] = "DENY"; },
        "`security.headers` must be {}" + no_other},
-      {[](json& j) { j["windows"][0]["create"] = true; }, "`windows[0].create` must be false" + no_other},
-      {[](json& j) { j["windows"][0]["maximizable"] = false; }, "`windows[0].maximizable` must be true" + no_other},
-      {[](json& j) { j["windows"][0]["minimizable"] = false; }, "`windows[0].minimizable` must be true" + no_other},
-      {[](json& j) { j["windows"][0]["shadow"] = false; }, "`windows[0].shadow` must be true" + no_other},
-      {[](json& j) { j["windows"][0]["transparent"] = true; }, "`windows[0].transparent` must be false" + no_other},
+      {[](json& j) { j["windows"][0]["create"] = true; },
+       "`windows[0].create` must be false" + no_other},
+      {[](json& j) { j["windows"][0]["maximizable"] = false; },
+       "`windows[0].maximizable` must be true" + no_other},
+      {[](json& j) { j["windows"][0]["minimizable"] = false; },
+       "`windows[0].minimizable` must be true" + no_other},
+      {[](json& j) { j["windows"][0]["shadow"] = false; },
+       "`windows[0].shadow` must be true" + no_other},
+      {[](json& j) { j["windows"][0]["transparent"] = true; },
+       "`windows[0].transparent` must be false" + no_other},
       {[](json& j) { j["windows"][0]["dragDropHandler"] = true; },
        "`windows[0].dragDropHandler` must be false" + no_other},
       {[](json& j) { j["windows"][0]["proxyUrl"] = "http://127.0.0.1:3128"; },
        "`windows[0].proxyUrl` must be null" + no_other},
       {[](json& j) { j["windows"][0]["additionalBrowserArgs"] = "--disable-gpu"; },
        "`windows[0].additionalBrowserArgs` must be null" + no_other},
-      {[](json& j) { j["windows"][0]["theme"] = "dark"; }, "`windows[0].theme` must be null" + no_other},
-      {[](json& j) { j["identity"]["authors"] = "Quillmarch"; }, "`identity.authors` must be \"\"" + no_other},
+      {[](json& j) { j["windows"][0]["theme"] = "dark"; },
+       "`windows[0].theme` must be null" + no_other},
+      {[](json& j) { j["identity"]["authors"] = "Quillmarch"; },
+       "`identity.authors` must be \"\"" + no_other},
       // The package takes these from the manifest (app/packaging.cmake, checked by the
       // packaging test); a listed icon that is missing stops the build's configuration.
       {[](json& j) { j["identity"]["packageName"] = "studio-other"; }, "",
@@ -223,7 +232,9 @@ TEST(ParseManifest, EverySettingIsAppliedOrRefused) {
       {[](json& j) { j["identity"]["description"] = "Другое описание"; }, "",
        [](const shell::Manifest& m) { EXPECT_EQ(m.identity.description, "Другое описание"); }},
       {[](json& j) { j["icons"] = {"icons/32x32.png"}; }, "",
-       [](const shell::Manifest& m) { EXPECT_EQ(m.icon_files, std::vector<std::string>{"icons/32x32.png"}); }},
+       [](const shell::Manifest& m) {
+         EXPECT_EQ(m.icon_files, std::vector<std::string>{"icons/32x32.png"});
+       }},
   };
   const json base = json::parse(quillmarch::manifest_json());
   ASSERT_TRUE(shell::parse_manifest(base.dump()).ok());

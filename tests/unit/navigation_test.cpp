@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const quillmarch::StudioOrigin kStudio{"https://studio.example.com", "studio.example.com",
-                                      "https://studio.example.com/my-studio/"};
+                                       "https://studio.example.com/my-studio/"};
 const std::string kMarker = "https://marker.invalid/";
 
 shell::Url url(const std::string& text) {
@@ -36,7 +36,8 @@ class RecordingOpener : public ::testing::Test {
     dir_ = mkdtemp(pattern);
     fs::create_directories(dir_ / "bin");
     fs::create_directories(dir_ / "empty");
-    std::ofstream(dir_ / "bin" / "xdg-open") << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"$QLM_OPENER_LOG\"\n";
+    std::ofstream(dir_ / "bin" / "xdg-open")
+        << "#!/bin/sh\nprintf '%s|%s\\n' \"$#\" \"$1\" >> \"$QLM_OPENER_LOG\"\n";
     chmod((dir_ / "bin" / "xdg-open").c_str(), 0755);
     old_path_ = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
     setenv("PATH", ((dir_ / "bin").string() + ":" + old_path_).c_str(), 1);
@@ -72,7 +73,8 @@ class RecordingOpener : public ::testing::Test {
     for (;;) {
       got = lines();
       bool has_marker = std::find(got.begin(), got.end(), "1|" + kMarker) != got.end();
-      if ((has_marker && got.size() >= expected + 1) || std::chrono::steady_clock::now() > deadline) break;
+      if ((has_marker && got.size() >= expected + 1) || std::chrono::steady_clock::now() > deadline)
+        break;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     got.erase(std::remove(got.begin(), got.end(), "1|" + kMarker), got.end());
@@ -160,6 +162,7 @@ TEST_F(RecordingOpener, NewWindowHookDeniesEveryRequestAndSendsWebAndContactAddr
 TEST_F(RecordingOpener, AMissingOpenerChangesNothingForTheCaller) {
   setenv("PATH", (dir_ / "empty").c_str(), 1);
   EXPECT_FALSE(quillmarch::navigation_hook(url("https://other.example/"), kStudio));
-  EXPECT_EQ(quillmarch::new_window_hook(url("https://other.example/"), {}), shell::NewWindowAnswer::Deny);
+  EXPECT_EQ(quillmarch::new_window_hook(url("https://other.example/"), {}),
+            shell::NewWindowAnswer::Deny);
   quillmarch::open_in_browser(url("https://other.example/"));
 }

@@ -28,8 +28,13 @@ TEST(PermissionStore, AnswersComeBackPerOriginAndKind) {
 }
 
 TEST(PermissionStore, ABrokenFileAnswersNothing) {
-  const char* broken[] = {"", "{", "[]", "null", "{\"https://a.example\": true}",
-                          "{\"https://a.example\": {\"camera\": \"yes\"}}", "\xff\xfe"};
+  const char* broken[] = {"",
+                          "{",
+                          "[]",
+                          "null",
+                          "{\"https://a.example\": true}",
+                          "{\"https://a.example\": {\"camera\": \"yes\"}}",
+                          "\xff\xfe"};
   for (const char* text : broken) {
     auto store = shell::PermissionStore::parse(text);
     EXPECT_EQ(store.answer("https://a.example", PermissionKind::Camera), std::nullopt) << text;

@@ -76,7 +76,8 @@ TEST(SpawnDetached, TheChildInheritsNoDescriptorLeftOpenWithoutCloseOnExec) {
   shell::UniqueFd kept(fcntl(opened.get(), F_DUPFD, 20));
   ASSERT_TRUE(kept.valid());
   const std::string fd = std::to_string(kept.get());
-  ScriptFolder folder("if [ -e /proc/$$/fd/" + fd + " ]; then echo inherited; else echo closed; fi > \"$OUT\"");
+  ScriptFolder folder("if [ -e /proc/$$/fd/" + fd +
+                      " ]; then echo inherited; else echo closed; fi > \"$OUT\"");
   ASSERT_TRUE(shell::spawn_detached({folder.script}).ok());
   EXPECT_EQ(folder.wait_for_output(), "closed\n");
 }

@@ -59,9 +59,12 @@ TEST(Result, ReturnIfFailedPassesTheErrorOnWhole) {
 TEST(ResultDeathTest, AskingForWhatIsNotThereEndsTheProcess) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH((void)shell::success().error(), "shell::Result: error of a successful result");
-  EXPECT_DEATH((void)shell::Result<int>(7).system_error(), "shell::Result: error of a successful result");
-  EXPECT_DEATH((void)shell::Result<int>(shell::fail("x")).value(), "shell::Result: value of a failed result");
-  EXPECT_DEATH((void)*shell::Result<std::string>(shell::fail("x")), "shell::Result: value of a failed result");
+  EXPECT_DEATH((void)shell::Result<int>(7).system_error(),
+               "shell::Result: error of a successful result");
+  EXPECT_DEATH((void)shell::Result<int>(shell::fail("x")).value(),
+               "shell::Result: value of a failed result");
+  EXPECT_DEATH((void)*shell::Result<std::string>(shell::fail("x")),
+               "shell::Result: value of a failed result");
 }
 
 }  // namespace

@@ -21,13 +21,17 @@ TEST(SandboxDiagnosis, NamesTheSettingThatRefusesTheNamespaces) {
   } cases[] = {
       {"works", {}, std::nullopt},
       {"no bwrap", {.launcher_present = false}, SandboxBlocker::LauncherMissing},
-      {"switch off", {.probe_errno = EPERM, .unprivileged_userns_clone = "0\n"},
+      {"switch off",
+       {.probe_errno = EPERM, .unprivileged_userns_clone = "0\n"},
        SandboxBlocker::UsernsCloneDisabled},
-      {"switch on, other refusal", {.probe_errno = EPERM, .unprivileged_userns_clone = "1\n"},
+      {"switch on, other refusal",
+       {.probe_errno = EPERM, .unprivileged_userns_clone = "1\n"},
        SandboxBlocker::NotPermitted},
-      {"limit zero", {.probe_errno = ENOSPC, .max_user_namespaces = "0\n"},
+      {"limit zero",
+       {.probe_errno = ENOSPC, .max_user_namespaces = "0\n"},
        SandboxBlocker::UserNamespaceLimit},
-      {"limit reached", {.probe_errno = ENOSPC, .max_user_namespaces = "15000\n"},
+      {"limit reached",
+       {.probe_errno = ENOSPC, .max_user_namespaces = "15000\n"},
        SandboxBlocker::UserNamespaceLimit},
       {"apparmor refuses the mounts",
        {.mount_errno = EPERM, .apparmor_restrict_unprivileged_userns = "1\n"},
@@ -35,7 +39,8 @@ TEST(SandboxDiagnosis, NamesTheSettingThatRefusesTheNamespaces) {
       {"apparmor refuses the namespace",
        {.probe_errno = EACCES, .apparmor_restrict_unprivileged_userns = "1\n"},
        SandboxBlocker::AppArmorRestricted},
-      {"chroot", {.probe_errno = EPERM, .max_user_namespaces = "15000\n"},
+      {"chroot",
+       {.probe_errno = EPERM, .max_user_namespaces = "15000\n"},
        SandboxBlocker::NotPermitted},
       {"root without the right",
        {.probe_errno = EPERM, .user_namespace = false, .unprivileged_userns_clone = "0\n"},
@@ -45,7 +50,9 @@ TEST(SandboxDiagnosis, NamesTheSettingThatRefusesTheNamespaces) {
   for (const auto& c : cases) {
     auto problem = shell::diagnose_sandbox(c.readings);
     ASSERT_EQ(problem.has_value(), c.blocker.has_value()) << c.what;
-    if (problem) EXPECT_EQ(problem->blocker, *c.blocker) << c.what;
+    if (problem) {
+      EXPECT_EQ(problem->blocker, *c.blocker) << c.what;
+    }
   }
 }
 

@@ -150,7 +150,8 @@ class Probe {
       }
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
       pollfd p{output_.get(), POLLIN, 0};
-      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) return std::nullopt;
+      if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0)
+        return std::nullopt;
       char chunk[4096];
       ssize_t n = read(output_.get(), chunk, sizeof chunk);
       if (n <= 0) return std::nullopt;
@@ -184,11 +185,15 @@ TEST(RepairUtf8, KeepsValidTextAndReplacesEachIllFormedPart) {
       {"", ""},
       {"plain /home/user", "plain /home/user"},
       {"Отчёт 日本 🙂", "Отчёт 日本 🙂"},
-      {"a\xFF" "b", "a" + kReplacement + "b"},
-      {"\xE2\x82", kReplacement},                                        // cut short
-      {"\xE2\x82" "x", kReplacement + "x"},
-      {"\xC0\xAF", kReplacement + kReplacement},                         // overlong
-      {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement},      // surrogate
+      {"a\xFF"
+       "b",
+       "a" + kReplacement + "b"},
+      {"\xE2\x82", kReplacement},  // cut short
+      {"\xE2\x82"
+       "x",
+       kReplacement + "x"},
+      {"\xC0\xAF", kReplacement + kReplacement},                     // overlong
+      {"\xED\xA0\x80", kReplacement + kReplacement + kReplacement},  // surrogate
       {"\xF4\x90\x80\x80", kReplacement + kReplacement + kReplacement + kReplacement},
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
@@ -201,7 +206,9 @@ TEST(HandoffPayload, IsTheFolderThenEachArgumentAfterANulAndDecodesBack) {
     std::string payload;
     si::Handoff decoded;
   } cases[] = {
-      {{{"/usr/bin/q"}, "/home/u"}, std::string("/home/u\0/usr/bin/q", 18), {{"/usr/bin/q"}, "/home/u"}},
+      {{{"/usr/bin/q"}, "/home/u"},
+       std::string("/home/u\0/usr/bin/q", 18),
+       {{"/usr/bin/q"}, "/home/u"}},
       {{{"/usr/bin/q"}, ""}, std::string("\0/usr/bin/q", 11), {{"/usr/bin/q"}, ""}},
       {{{"q", "a file.txt", "--opt=x y", ""}, "/my docs"},
        std::string("/my docs\0q\0a file.txt\0--opt=x y\0", 32),
@@ -265,7 +272,8 @@ TEST(FrameReader, RefusesAPayloadAboveTheLimitFromItsHeader) {
   si::FrameReader at_limit, above;
   std::string header = si::frame_message(si::kHandoffId, "").substr(0, 4);
   auto length = [](std::uint32_t n) {
-    return std::string{char(n & 0xff), char((n >> 8) & 0xff), char((n >> 16) & 0xff), char(n >> 24)};
+    return std::string{char(n & 0xff), char((n >> 8) & 0xff), char((n >> 16) & 0xff),
+                       char(n >> 24)};
   };
   at_limit.feed(header + length(si::kMaxPayloadSize));
   EXPECT_EQ(at_limit.state(), si::FrameReader::State::NeedMore);
@@ -284,9 +292,13 @@ TEST(RuntimeFolder, UsesAPrivateSessionFolderElseAPrivateFolderOfItsOwn) {
     const char* expected;  // relative to the temporary folder; nullptr: refused
   } cases[] = {
       {"private session folder",
-       [](const TempFolder& t) { mkdir((t / "run").c_str(), 0700); return private_dir(t / "run"); },
+       [](const TempFolder& t) {
+         mkdir((t / "run").c_str(), 0700);
+         return private_dir(t / "run");
+       },
        "run"},
-      {"no session folder", [](const TempFolder&) { return shell::RuntimeFolderSources{}; }, "shared/own"},
+      {"no session folder", [](const TempFolder&) { return shell::RuntimeFolderSources{}; },
+       "shared/own"},
       {"session folder open to others",
        [](const TempFolder& t) {
          mkdir((t / "run").c_str(), 0700);
@@ -301,7 +313,8 @@ TEST(RuntimeFolder, UsesAPrivateSessionFolderElseAPrivateFolderOfItsOwn) {
          return private_dir(t / "link");
        },
        "shared/own"},
-      {"relative session folder", [](const TempFolder&) { return private_dir("run"); }, "shared/own"},
+      {"relative session folder", [](const TempFolder&) { return private_dir("run"); },
+       "shared/own"},
       {"own folder open to others",
        [&own](const TempFolder& t) {
          mkdir((t / "shared/" + own).c_str(), 0700);
@@ -368,7 +381,8 @@ TEST(RuntimeFolder, UsesAPrivateSessionFolderElseAPrivateFolderOfItsOwn) {
          return sources;
        },
        nullptr},
-      {"no home folder", [&own](const TempFolder& t) {
+      {"no home folder",
+       [&own](const TempFolder& t) {
          symlink((t / "elsewhere").c_str(), (t / "shared/" + own).c_str());
          return shell::RuntimeFolderSources{};
        },
@@ -388,7 +402,8 @@ TEST(RuntimeFolder, UsesAPrivateSessionFolderElseAPrivateFolderOfItsOwn) {
       continue;
     }
     ASSERT_TRUE(folder.ok()) << folder.error();
-    std::string expected = c.expected == std::string("shared/own") ? t / "shared/" + own : t / c.expected;
+    std::string expected =
+        c.expected == std::string("shared/own") ? t / "shared/" + own : t / c.expected;
     EXPECT_EQ(folder->path, expected);
     struct stat st {};
     ASSERT_EQ(lstat(expected.c_str(), &st), 0);
@@ -613,8 +628,7 @@ class Receiving : public ::testing::Test {
     });
   }
   si::HandoffOutcome finish(std::future<si::HandoffOutcome>& sending) {
-    EXPECT_TRUE(run_loop_until(
-        [&] { return sending.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_TRUE(run_loop_until([&] { return sending.wait_for(0s) == std::future_status::ready; }));
     return sending.get();
   }
   std::string socket_path() const { return temp_ / "sock"; }
@@ -645,7 +659,8 @@ TEST_F(Receiving, ClosesUnknownAndOversizedMessagesWithoutAHandoff) {
   EXPECT_EQ(finish(unknown), si::HandoffOutcome::Delivered);
 
   auto oversized = connect_to(socket_path());
-  std::string header = si::frame_message(si::kHandoffId, "").substr(0, 4) + std::string("\x01\x00\x80\x00", 4);
+  std::string header =
+      si::frame_message(si::kHandoffId, "").substr(0, 4) + std::string("\x01\x00\x80\x00", 4);
   send_all(oversized.get(), header + "abc");
   EXPECT_TRUE(run_loop_until([&] { return peer_closed(oversized.get()); }));
   EXPECT_TRUE(received_.empty());
@@ -685,7 +700,8 @@ TEST(SingleInstanceCheck, OfTwentyLaunchesAtOnceExactlyOneIsFirst) {
   TempFolder t;
   std::vector<std::unique_ptr<Probe>> launches;
   for (int i = 0; i < 20; ++i)
-    launches.push_back(std::make_unique<Probe>(t.path(), std::vector<std::string>{std::to_string(i)}));
+    launches.push_back(
+        std::make_unique<Probe>(t.path(), std::vector<std::string>{std::to_string(i)}));
 
   Probe* first = nullptr;
   int delivered = 0, seconds = 0;

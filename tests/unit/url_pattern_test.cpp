@@ -76,12 +76,12 @@ TEST(UrlPattern, ComponentsFollowTheAddressWithTheDocumentedWildcards) {
       {"https://faß.example/ä", {"https", "*", "*", "xn--fa-hia.example", "", "/%C3%A4", "*", "*"}},
       // Colons in an IPv6 host are pattern syntax unless escaped.
       {"https://[\\:\\:1]/", {"https", "*", "*", "[\\:\\:1]", "", "*", "*", "*"}},
-      {"https://*.example.com/app/*",
-       {"https", "*", "*", "*.example.com", "", "/app/*", "*", "*"}},
+      {"https://*.example.com/app/*", {"https", "*", "*", "*.example.com", "", "/app/*", "*", "*"}},
       {"data:,hello", {"data", "*", "*", "", "", ",hello", "*", "*"}},
       // Text after a wildcard whose ".." climbs out of it leaves nothing behind.
       {"https://example.com/*x/%2e%2e", {"https", "*", "*", "example.com", "", "/*", "*", "*"}},
-      {"https://example.com/*.%2E/%2e%2e/..", {"https", "*", "*", "example.com", "", "/*", "*", "*"}},
+      {"https://example.com/*.%2E/%2e%2e/..",
+       {"https", "*", "*", "example.com", "", "/*", "*", "*"}},
   };
   for (const auto& c : cases) {
     const auto pattern = shell::UrlPattern::from_address(c.address);
@@ -103,12 +103,9 @@ TEST(UrlPattern, WildcardsMatchAnyTextIncludingNone) {
   const auto pattern = shell::UrlPattern::from_address("https://*.example.com/app/*");
   ASSERT_TRUE(pattern.ok()) << pattern.error();
   const MatchCase cases[] = {
-      {"https://a.example.com/app/", true},
-      {"https://a.b.example.com/app/x/y?q", true},
-      {"https://.example.com/app/x", true},
-      {"https://example.com/app/x", false},
-      {"https://a.example.com/app", false},
-      {"https://a.example.com/application", false},
+      {"https://a.example.com/app/", true},   {"https://a.b.example.com/app/x/y?q", true},
+      {"https://.example.com/app/x", true},   {"https://example.com/app/x", false},
+      {"https://a.example.com/app", false},   {"https://a.example.com/application", false},
       {"https://a.example.org/app/x", false},
   };
   for (const auto& c : cases) {

@@ -26,7 +26,8 @@ std::optional<shell::Url> parse_case(const nlohmann::json& test) {
 // Returns what differs, or "" when the case passes.
 std::string check_case(const nlohmann::json& test) {
   const std::optional<shell::Url> url = parse_case(test);
-  if (test.value("failure", false)) return url ? "parsed as " + url->href() + ", expected failure" : "";
+  if (test.value("failure", false))
+    return url ? "parsed as " + url->href() + ", expected failure" : "";
   if (!url) return "failed to parse";
   const std::pair<const char*, std::string> got[] = {
       {"href", url->href()},         {"protocol", url->protocol()}, {"username", url->username()},
@@ -38,7 +39,8 @@ std::string check_case(const nlohmann::json& test) {
   for (const auto& [key, value] : got) {
     if (!test.contains(key)) continue;  // origin is not given for every case
     const std::string expected = test.at(key);
-    if (value != expected) differences += std::string(key) + ": got \"" + value + "\", expected \"" + expected + "\"; ";
+    if (value != expected)
+      differences += std::string(key) + ": got \"" + value + "\", expected \"" + expected + "\"; ";
   }
   return differences;
 }

@@ -9,7 +9,8 @@ namespace quillmarch::export_ {
 
 shell::Result<Nanoseconds> nanoseconds_since_epoch(const timespec& now) {
   if (now.tv_sec < 0) return shell::fail(messages::clock_before_epoch);
-  return static_cast<Nanoseconds>(now.tv_sec) * 1'000'000'000u + static_cast<Nanoseconds>(now.tv_nsec);
+  return static_cast<Nanoseconds>(now.tv_sec) * 1'000'000'000u +
+         static_cast<Nanoseconds>(now.tv_nsec);
 }
 
 shell::Result<Nanoseconds> nanoseconds_since_epoch() {

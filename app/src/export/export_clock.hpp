@@ -9,7 +9,8 @@
 
 namespace quillmarch::export_ {
 
-using Nanoseconds = unsigned __int128;
+// Wider than 64 bits, as the count is. __extension__ marks the compiler's own type as meant.
+__extension__ typedef unsigned __int128 Nanoseconds;
 
 // Reads CLOCK_REALTIME.
 shell::Result<Nanoseconds> nanoseconds_since_epoch();

@@ -35,14 +35,16 @@ Answer begin_command(const CommandCall& call) {
 
 Answer write_command(const CommandCall& call) {
   return with_exports(call, [&](Exports& exports) {
-    return null_or_error(write_report_piece(exports, call.args.string("id"), call.args.string("file"),
-                                            call.args.bytes("bytes"), call.args.boolean("first")));
+    return null_or_error(write_report_piece(exports, call.args.string("id"),
+                                            call.args.string("file"), call.args.bytes("bytes"),
+                                            call.args.boolean("first")));
   });
 }
 
 Answer finish_command(const CommandCall& call) {
   return with_exports(call, [&](Exports& exports) {
-    return null_or_error(finish_report_export(exports, call.args.string("id"), call.args.boolean("cancel")));
+    return null_or_error(
+        finish_report_export(exports, call.args.string("id"), call.args.boolean("cancel")));
   });
 }
 
@@ -56,9 +58,14 @@ std::vector<shell::CommandDef> commands() {
   return {
       {"begin_report_export", {{"id", ArgType::String}, {"title", ArgType::String}}, begin_command},
       {"write_report_piece",
-       {{"id", ArgType::String}, {"file", ArgType::String}, {"bytes", ArgType::Bytes}, {"first", ArgType::Boolean}},
+       {{"id", ArgType::String},
+        {"file", ArgType::String},
+        {"bytes", ArgType::Bytes},
+        {"first", ArgType::Boolean}},
        write_command},
-      {"finish_report_export", {{"id", ArgType::String}, {"cancel", ArgType::Boolean}}, finish_command},
+      {"finish_report_export",
+       {{"id", ArgType::String}, {"cancel", ArgType::Boolean}},
+       finish_command},
       {"open_report_export", {{"id", ArgType::String}, {"title", ArgType::String}}, open_command},
   };
 }

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "shell/folder_listing.hpp"
-#include "shell/unique_fd.hpp"
 #include "shell/system_error.hpp"
+#include "shell/unique_fd.hpp"
 
 namespace quillmarch::export_ {
 
@@ -106,22 +106,23 @@ shell::Result<void> remove_tree(int dirfd, const std::string& name) {
   while (levels.size() > 1 || !levels.back().subfolders.empty()) {
     Level& level = levels.back();
     if (!level.subfolders.empty()) {
-      std::string name = std::move(level.subfolders.back());
+      std::string child_name = std::move(level.subfolders.back());
       level.subfolders.pop_back();
-      UniqueFd child(openat(current.get(), name.c_str(), kOpenFolder));
+      UniqueFd child(openat(current.get(), child_name.c_str(), kOpenFolder));
       if (!child.valid()) {
         int error = errno;
         if (error == ENOENT) continue;
         if (error != ELOOP && error != ENOTDIR) return shell::fail_system(error);
         // Replaced by a link or a file since the folder was read: remove the entry itself.
-        if (unlinkat(current.get(), name.c_str(), 0) != 0 && errno != ENOENT) return shell::fail_system(errno);
+        if (unlinkat(current.get(), child_name.c_str(), 0) != 0 && errno != ENOENT)
+          return shell::fail_system(errno);
         continue;
       }
       auto id = identify(child.get());
       SHELL_RETURN_IF_FAILED(id);
       auto subfolders = remove_entries_but_folders(child.get());
       SHELL_RETURN_IF_FAILED(subfolders);
-      levels.push_back(Level{std::move(name), *id, std::move(*subfolders)});
+      levels.push_back(Level{std::move(child_name), *id, std::move(*subfolders)});
       current = std::move(child);
       continue;
     }

@@ -8,16 +8,17 @@
 #include "export/export_clock.hpp"
 #include "export/messages.hpp"
 #include "export/path_lookup.hpp"
+#include "export/piece_path.hpp"
 #include "export/result_dir.hpp"
 #include "export/staging.hpp"
 #include "export/write_piece.hpp"
-#include "export/piece_path.hpp"
 #include "shell/process.hpp"
 #include "shell/system_error.hpp"
 
 namespace quillmarch::export_ {
 
-shell::Result<bool> begin_report_export(Exports& exports, std::string_view id, std::string_view title) {
+shell::Result<bool> begin_report_export(Exports& exports, std::string_view id,
+                                        std::string_view title) {
   auto place = resolve_result_dir(id, title, BaseFolder::CreateWhenMissing);
   SHELL_RETURN_IF_FAILED(place);
 
@@ -34,10 +35,10 @@ shell::Result<bool> begin_report_export(Exports& exports, std::string_view id, s
   auto now = nanoseconds_since_epoch();
   SHELL_RETURN_IF_FAILED(now);
   std::string staging_name = staging_name_for(id, *now);
-  if (mkdirat(place->base.get(), staging_name.c_str(), 0777) != 0)
-    return shell::fail_system(errno);
-  exports.pending.emplace(std::string(id),
-                          PendingExport{std::move(place->base), std::move(staging_name), std::move(place->name)});
+  if (mkdirat(place->base.get(), staging_name.c_str(), 0777) != 0) return shell::fail_system(errno);
+  exports.pending.emplace(
+      std::string(id),
+      PendingExport{std::move(place->base), std::move(staging_name), std::move(place->name)});
   return true;
 }
 
@@ -58,8 +59,9 @@ shell::Result<void> finish_report_export(Exports& exports, std::string_view id, 
   auto entry = exports.pending.find(id);
   if (entry == exports.pending.end()) return shell::fail(messages::export_not_started);
   const PendingExport& pending = entry->second;
-  auto done = cancel ? discard_staging(pending.base.get(), pending.staging_name)
-                     : commit_staging(pending.base.get(), pending.staging_name, pending.result_name);
+  auto done = cancel
+                  ? discard_staging(pending.base.get(), pending.staging_name)
+                  : commit_staging(pending.base.get(), pending.staging_name, pending.result_name);
   if (!done) return done;
   exports.pending.erase(entry);
   return shell::success();

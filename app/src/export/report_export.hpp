@@ -14,7 +14,8 @@ namespace quillmarch::export_ {
 // folder already exists as a plain directory (saved earlier; nothing is recorded). Any other
 // entry at the result path, a link whose target is missing included, fails with "Место для
 // результата уже занято". Creates the base folder when missing.
-shell::Result<bool> begin_report_export(Exports& exports, std::string_view id, std::string_view title);
+shell::Result<bool> begin_report_export(Exports& exports, std::string_view id,
+                                        std::string_view title);
 
 // Writes the next piece of `file` into the pending export of `id`.
 shell::Result<void> write_report_piece(Exports& exports, std::string_view id, std::string_view file,

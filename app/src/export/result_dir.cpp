@@ -83,7 +83,8 @@ shell::Result<void> create_folder_all(const std::string& path) {
   return shell::success();
 }
 
-shell::Result<ResultPlace> resolve_result_dir(std::string_view id, std::string_view title, BaseFolder mode) {
+shell::Result<ResultPlace> resolve_result_dir(std::string_view id, std::string_view title,
+                                              BaseFolder mode) {
   if (!is_valid_report_number(id)) return shell::fail(messages::bad_report_number);
 
   auto desktop = desktop_folder();

@@ -47,6 +47,7 @@ enum class BaseFolder { CreateWhenMissing, MustExist };
 // missing base folder fails with "No such file or directory (os error 2)". A base folder that
 // is a link fails with "Папка Quillmarch Studio на рабочем столе должна быть обычной папкой".
 // Creates nothing at the result path.
-shell::Result<ResultPlace> resolve_result_dir(std::string_view id, std::string_view title, BaseFolder mode);
+shell::Result<ResultPlace> resolve_result_dir(std::string_view id, std::string_view title,
+                                              BaseFolder mode);
 
 }  // namespace quillmarch::export_

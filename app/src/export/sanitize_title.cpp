@@ -12,10 +12,8 @@ bool is_letter_or_digit(UChar32 c) {
   switch (u_charType(c)) {
     case U_DECIMAL_DIGIT_NUMBER:
     case U_LETTER_NUMBER:
-    case U_OTHER_NUMBER:
-      return true;
-    default:
-      return false;
+    case U_OTHER_NUMBER: return true;
+    default: return false;
   }
 }
 
@@ -28,10 +26,8 @@ bool is_kept_punctuation(UChar32 c) {
     case U'.':
     case U'_':
     case U'«':
-    case U'»':
-      return true;
-    default:
-      return false;
+    case U'»': return true;
+    default: return false;
   }
 }
 

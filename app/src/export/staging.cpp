@@ -16,7 +16,8 @@ std::string staging_name_for(std::string_view id, Nanoseconds nanos) {
   return STAGING_PREFIX + std::string(id) + "-" + to_decimal(nanos);
 }
 
-shell::Result<void> commit_staging(int base, const std::string& staging_name, const std::string& result_name) {
+shell::Result<void> commit_staging(int base, const std::string& staging_name,
+                                   const std::string& result_name) {
   auto there = look_following_links(base, result_name);
   SHELL_RETURN_IF_FAILED(there);
   if (*there != EntryKind::Missing) return shell::fail(messages::result_place_taken);

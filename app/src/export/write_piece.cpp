@@ -11,8 +11,8 @@
 #include "export/messages.hpp"
 #include "export/path_lookup.hpp"
 #include "export/piece_path.hpp"
-#include "shell/unique_fd.hpp"
 #include "shell/system_error.hpp"
+#include "shell/unique_fd.hpp"
 
 namespace quillmarch::export_ {
 
@@ -26,7 +26,8 @@ constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 shell::Result<UniqueFd> enter_level(int parent, const std::string& name) {
   auto found = look_following_links(parent, name);
   SHELL_RETURN_IF_FAILED(found);
-  if (*found == EntryKind::Missing && mkdirat(parent, name.c_str(), 0777) != 0) return shell::fail_system(errno);
+  if (*found == EntryKind::Missing && mkdirat(parent, name.c_str(), 0777) != 0)
+    return shell::fail_system(errno);
   auto kind = look_without_following(parent, name);
   SHELL_RETURN_IF_FAILED(kind);
   if (*kind == EntryKind::Missing) return shell::fail_system(ENOENT);  // removed again meanwhile
@@ -41,7 +42,8 @@ shell::Result<UniqueFd> enter_level(int parent, const std::string& name) {
 }
 
 shell::Result<UniqueFd> create_file(int folder, const std::string& name) {
-  UniqueFd file(openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  UniqueFd file(
+      openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!file.valid()) return shell::fail_system(errno);
   return file;
 }
@@ -52,7 +54,8 @@ shell::Result<UniqueFd> open_for_append(int folder, const std::string& name) {
   if (*kind == EntryKind::Missing) return shell::fail_system(ENOENT);
   if (*kind != EntryKind::Other) return shell::fail(messages::file_changed);
   // O_NONBLOCK: a pipe put in the file's place must not hang the export.
-  UniqueFd file(openat(folder, name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd file(
+      openat(folder, name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file.valid()) {
     // Turned into a link or a folder between the look and the open.
     if (errno == ELOOP || errno == EISDIR) return shell::fail(messages::file_changed);
@@ -79,7 +82,8 @@ shell::Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
 shell::Result<UniqueFd> open_levels(UniqueFd staging, std::string_view levels,
                                     const std::vector<std::string>& parts) {
   if (levels.empty()) return staging;
-  if (auto folder = open_folder_beneath(staging.get(), std::string(levels))) return std::move(*folder);
+  if (auto folder = open_folder_beneath(staging.get(), std::string(levels)))
+    return std::move(*folder);
   UniqueFd folder = std::move(staging);
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
     auto level = enter_level(folder.get(), parts[i]);
@@ -95,7 +99,8 @@ shell::Result<void> write_piece(int base, const std::string& staging_name, std::
                                 std::span<const std::uint8_t> bytes, bool first) {
   const auto parts = piece_path_parts(file);
   const std::size_t last_slash = file.rfind('/');
-  const std::string_view levels = last_slash == std::string_view::npos ? std::string_view() : file.substr(0, last_slash);
+  const std::string_view levels =
+      last_slash == std::string_view::npos ? std::string_view() : file.substr(0, last_slash);
 
   UniqueFd staging(openat(base, staging_name.c_str(), kOpenFolder));
   if (!staging.valid()) return shell::fail_system(errno);
@@ -103,7 +108,8 @@ shell::Result<void> write_piece(int base, const std::string& staging_name, std::
   SHELL_RETURN_IF_FAILED(opened);
   UniqueFd folder = std::move(*opened);
 
-  auto target = first ? create_file(folder.get(), parts.back()) : open_for_append(folder.get(), parts.back());
+  auto target =
+      first ? create_file(folder.get(), parts.back()) : open_for_append(folder.get(), parts.back());
   SHELL_RETURN_IF_FAILED(target);
   folder.reset();
 

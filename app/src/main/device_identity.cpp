@@ -25,7 +25,8 @@ std::optional<std::string> load_device_identity() {
   }
 }
 
-shell::Result<std::optional<std::string>> device_seeding_script(const shell::WindowDecl& main_window) {
+shell::Result<std::optional<std::string>> device_seeding_script(
+    const shell::WindowDecl& main_window) {
   auto identity = load_device_identity();
   // A window on the program's own content has no studio page storage to seed.
   if (!identity || !main_window.url_is_external) return std::optional<std::string>();
@@ -45,7 +46,9 @@ shell::Result<std::optional<std::string>> device_seeding_script(const shell::Win
   std::string script;
   script += "if (window.location.href === ";
   script += *address_literal;
-  script += " && !localStorage.getItem('qlm-studio-device')) { localStorage.setItem('qlm-studio-device', ";
+  script +=
+      " && !localStorage.getItem('qlm-studio-device')) { "
+      "localStorage.setItem('qlm-studio-device', ";
   script += *identity_literal;
   script += "); }";
   return std::optional<std::string>(std::move(script));

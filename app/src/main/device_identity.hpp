@@ -16,6 +16,7 @@ std::optional<std::string> load_device_identity();
 
 // The device seeding script for the main window, or nothing when there is no identity or the
 // window starts on local content.
-shell::Result<std::optional<std::string>> device_seeding_script(const shell::WindowDecl& main_window);
+shell::Result<std::optional<std::string>> device_seeding_script(
+    const shell::WindowDecl& main_window);
 
 }  // namespace quillmarch

@@ -46,8 +46,9 @@ std::optional<std::string> module_path() {
   if (length <= 0) return std::nullopt;
   std::string folder(self, static_cast<std::size_t>(length));
   folder.erase(folder.rfind('/') + 1);
-  for (std::string candidate : {folder + kModuleFile, folder + quillmarch::build_config::kModuleFromProgram +
-                                                          "/" + kModuleFile}) {
+  for (std::string candidate :
+       {folder + kModuleFile,
+        folder + quillmarch::build_config::kModuleFromProgram + "/" + kModuleFile}) {
     if (access(candidate.c_str(), R_OK) == 0) return candidate;
   }
   return std::nullopt;
@@ -68,7 +69,8 @@ int run_window_module(shell::InstanceClaim claim) {
 }  // namespace
 
 int main() {
-  std::optional<shell::InstanceClaim> claim = shell::claim_single_instance(application_identifier());
+  std::optional<shell::InstanceClaim> claim =
+      shell::claim_single_instance(application_identifier());
   // A second launch has handed over: it ends here with status 0, whatever the hand-off's fate.
   if (!claim) return 0;
   return run_window_module(std::move(*claim));

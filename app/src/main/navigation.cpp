@@ -7,7 +7,9 @@ namespace quillmarch {
 namespace {
 
 // Only these two schemes count as the web; ws, ftp, file and the rest do not.
-bool is_web_scheme(const shell::Url& url) { return url.scheme() == "http" || url.scheme() == "https"; }
+bool is_web_scheme(const shell::Url& url) {
+  return url.scheme() == "http" || url.scheme() == "https";
+}
 
 // Addresses the web view cannot show that belong to the user's mail and telephone programs.
 bool is_contact_scheme(const shell::Url& url) {

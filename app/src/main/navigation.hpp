@@ -15,7 +15,8 @@ bool navigation_hook(const shell::Url& url, const StudioOrigin& studio);
 
 // Never opens a window of the program; web, mailto: and tel: addresses go to the default
 // browser.
-shell::NewWindowAnswer new_window_hook(const shell::Url& url, const shell::NewWindowRequest& request);
+shell::NewWindowAnswer new_window_hook(const shell::Url& url,
+                                       const shell::NewWindowRequest& request);
 
 // Hands an http, https, mailto: or tel: address to the system's handler of its scheme (one
 // argument, no shell, not waited for); other addresses and every failure are dropped.

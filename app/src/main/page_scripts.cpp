@@ -9,7 +9,8 @@ std::string shell_flags_script(std::string_view studio_origin) {
   script += studio_origin;
   script += "' && location.pathname === '";
   script += build_config::kStudioPagePath;
-  script += "') { window.__QUILLMARCH_REPORT_EXPORT__ = true; window.__QUILLMARCH_SHELL__ = true; }";
+  script +=
+      "') { window.__QUILLMARCH_REPORT_EXPORT__ = true; window.__QUILLMARCH_SHELL__ = true; }";
   return script;
 }
 

@@ -22,8 +22,7 @@ std::string cause_and_remedy(const shell::SandboxProblem& problem) {
       return "система не разрешает этому пользователю создавать пространства имён (так бывает "
              "в chroot, в контейнере и под запретом seccomp) — запустите программу в обычном "
              "сеансе или разрешите пространства имён пользователей в настройках контейнера.";
-    case shell::SandboxBlocker::Failed:
-      break;
+    case shell::SandboxBlocker::Failed: break;
   }
   return "не удалось создать пространства имён (" + problem.detail + ").";
 }

@@ -35,9 +35,8 @@ shell::Result<void> set_up_main_window(shell::App& app) {
   builder.page_script(shell_flags_script(studio->origin), true);
 
   builder.on_new_window(new_window_hook);
-  builder.on_navigation([studio = *studio](const shell::Url& url) {
-    return navigation_hook(url, studio);
-  });
+  builder.on_navigation(
+      [studio = *studio](const shell::Url& url) { return navigation_hook(url, studio); });
 
   // When the studio cannot be shown, the window says why and tries again by itself.
   builder.load_error_page(kLoadErrorPage);

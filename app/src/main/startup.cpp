@@ -32,8 +32,7 @@ namespace {
 shell::Result<void> register_pieces(shell::AppBuilder& builder, shell::InstanceClaim claim) {
   builder.bridge_object("__QUILLMARCH_IPC__");
   builder.local_scheme("quillmarch");
-  if (auto managed = builder.manage(std::make_shared<export_::Exports>()); !managed)
-    return managed;
+  if (auto managed = builder.manage(std::make_shared<export_::Exports>()); !managed) return managed;
   builder.plugin(shell::single_instance_plugin(activate_main_window, std::move(claim)));
   builder.setup(set_up_main_window);
   for (shell::CommandDef& def : export_::commands()) {

@@ -15,9 +15,10 @@ shell::Result<StudioOrigin> read_studio_origin(std::string_view text) {
   // Everything else derived from the origin (grants, page scripts, the navigation hook) must
   // agree with it byte for byte, so only the canonical form is taken.
   if (std::string_view(url->origin()) != text)
-    return shell::fail(quoted + " is not an origin in canonical form; write \"" +
-                       url->origin() + "\"");
-  return StudioOrigin{url->origin(), url->hostname(), url->origin() + build_config::kStudioPagePath};
+    return shell::fail(quoted + " is not an origin in canonical form; write \"" + url->origin() +
+                       "\"");
+  return StudioOrigin{url->origin(), url->hostname(),
+                      url->origin() + build_config::kStudioPagePath};
 }
 
 shell::Result<StudioOrigin> studio_origin() {

@@ -43,8 +43,8 @@ class Acl {
   static bool window_matches(std::string_view pattern, std::string_view label);
 
   struct Rule {
-    std::string grant;                  // the grant's identifier, for messages
-    std::vector<std::string> windows;   // glob patterns
+    std::string grant;                 // the grant's identifier, for messages
+    std::vector<std::string> windows;  // glob patterns
     bool local = false;
     std::vector<UrlPattern> remote;
     std::set<std::string, std::less<>> allowed;  // resolved from the grant's permissions

@@ -100,7 +100,9 @@ class AppBuilder {
   AppBuilder(AppBuilder&&) noexcept;
 
   template <class T>
-  Result<void> manage(std::shared_ptr<T> value) { return state_.manage(std::move(value)); }
+  Result<void> manage(std::shared_ptr<T> value) {
+    return state_.manage(std::move(value));
+  }
   void plugin(std::unique_ptr<Plugin> plugin);
   // The one set-up step; a later call replaces an earlier one.
   void setup(SetupStep step);

@@ -23,8 +23,8 @@ struct TrustedCertificate {
 struct Context {
   Manifest manifest;
   Acl acl;
-  const LocalContent* content = nullptr;       // the packed local content, or none
-  std::vector<std::uint8_t> window_icon_png;   // empty: the window has no icon of its own
+  const LocalContent* content = nullptr;      // the packed local content, or none
+  std::vector<std::uint8_t> window_icon_png;  // empty: the window has no icon of its own
   std::vector<TrustedCertificate> trusted_certificates;
 };
 

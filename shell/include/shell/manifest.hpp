@@ -3,9 +3,9 @@
 // permissions and grants. Data fixed when the program is built, read once at start.
 
 #include <optional>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/result.hpp"
@@ -40,10 +40,10 @@ struct Position {
 // manifest is read.
 struct WindowDecl {
   std::string label;
-  std::string url;            // as written in the manifest
+  std::string url;              // as written in the manifest
   bool url_is_external = true;  // an outside web address, not local content
   std::string title;
-  bool create = false;        // only false: the set-up step opens the windows
+  bool create = false;  // only false: the set-up step opens the windows
   Size inner_size;
   std::optional<Size> min_inner_size;
   std::optional<Size> max_inner_size;
@@ -51,11 +51,11 @@ struct WindowDecl {
   bool center = true;
   bool drag_drop_handler = false;  // only false: drops reach the page as in a browser
   bool resizable = true;
-  bool maximizable = true;   // only true
-  bool minimizable = true;   // only true
+  bool maximizable = true;  // only true
+  bool minimizable = true;  // only true
   bool closable = true;
   bool decorations = true;
-  bool shadow = true;        // only true
+  bool shadow = true;  // only true
   bool visible = true;
   bool focus = true;
   bool fullscreen = false;
@@ -78,9 +78,9 @@ struct WindowDecl {
 struct SecuritySettings {
   std::optional<std::string> content_security_policy;  // none: no policy is added anywhere
   bool freeze_prototype = false;
-  bool asset_protocol = false;        // a protocol serving arbitrary local files
-  bool isolation = false;             // an isolation layer between pages and the bridge
-  bool global_api_object = false;     // a high-level script object on every page
+  bool asset_protocol = false;     // a protocol serving arbitrary local files
+  bool isolation = false;          // an isolation layer between pages and the bridge
+  bool global_api_object = false;  // a high-level script object on every page
   std::vector<std::pair<std::string, std::string>> extra_headers;
 };
 

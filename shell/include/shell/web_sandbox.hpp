@@ -36,9 +36,10 @@ struct SandboxReadings {
   int probe_errno = 0;
   int mount_errno = 0;
   bool user_namespace = true;  // the probe asked for a user namespace
-  std::optional<std::string> unprivileged_userns_clone;
-  std::optional<std::string> max_user_namespaces;
-  std::optional<std::string> apparmor_restrict_unprivileged_userns;
+  // Spelt out for the tables that name only some readings, which GCC 12 would take as missing.
+  std::optional<std::string> unprivileged_userns_clone = std::nullopt;
+  std::optional<std::string> max_user_namespaces = std::nullopt;
+  std::optional<std::string> apparmor_restrict_unprivileged_userns = std::nullopt;
 };
 
 // The blocker the readings point at; nothing when the probe succeeded.

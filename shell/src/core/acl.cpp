@@ -30,8 +30,7 @@ bool Acl::window_matches(std::string_view pattern, std::string_view label) {
 
 Result<Acl> Acl::from_manifest(const Manifest& manifest) {
   // Permission name -> {allowed, denied}.
-  std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>,
-           std::less<>>
+  std::map<std::string, std::pair<std::vector<std::string>, std::vector<std::string>>, std::less<>>
       permissions;
   for (const BuiltinPermissionSet& set : builtin_permission_sets())
     permissions[set.identifier] = {set.commands, {}};
@@ -58,8 +57,8 @@ Result<Acl> Acl::from_manifest(const Manifest& manifest) {
     for (const std::string& name : g.permissions) {
       auto it = permissions.find(name);
       if (it == permissions.end())
-        return fail("the grant \"" + g.identifier + "\" names the unknown permission \"" +
-                    name + "\"");
+        return fail("the grant \"" + g.identifier + "\" names the unknown permission \"" + name +
+                    "\"");
       rule.allowed.insert(it->second.first.begin(), it->second.first.end());
       rule.denied.insert(it->second.second.begin(), it->second.second.end());
     }

@@ -62,8 +62,7 @@ class Decoder {
       return Problem::NotJson;
     }
     const std::size_t start = p_;
-    while (p_ < t_.size() && !is_space(t_[p_]) && t_[p_] != ',' && t_[p_] != '}' &&
-           t_[p_] != ']')
+    while (p_ < t_.size() && !is_space(t_[p_]) && t_[p_] != ',' && t_[p_] != '}' && t_[p_] != ']')
       ++p_;
     return p_ > start ? Problem::None : Problem::NotJson;
   }

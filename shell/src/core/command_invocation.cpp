@@ -39,8 +39,7 @@ Result<std::string> run_handler(const CommandDef& def, const StateRegistry& stat
                                 const Invocation& call) {
   Result<CommandArgs> args = decode_call_args(def, call);
   SHELL_RETURN_IF_FAILED(args);
-  Result<nlohmann::json> answer =
-      def.handler(CommandCall{args.value(), state, call.window_label});
+  Result<nlohmann::json> answer = def.handler(CommandCall{args.value(), state, call.window_label});
   SHELL_RETURN_IF_FAILED(answer);
   // A handler's text that is not valid UTF-8 must not stop the answer: replace, not throw.
   return answer.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

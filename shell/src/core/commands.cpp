@@ -10,8 +10,7 @@ const T& get_arg(const std::map<std::string, CommandArgs::Value, std::less<>>& v
                  std::string_view key, const char* type) {
   auto it = values.find(key);
   if (it == values.end() || !std::holds_alternative<T>(it->second))
-    throw std::logic_error("command argument `" + std::string(key) + "` is not a declared " +
-                           type);
+    throw std::logic_error("command argument `" + std::string(key) + "` is not a declared " + type);
   return std::get<T>(it->second);
 }
 

@@ -8,7 +8,7 @@ namespace {
 
 bool dropped(char32_t c) {
   if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) return true;  // control characters
-  if (c == '/' || c == '\\') return true;                                // path separators
+  if (c == '/' || c == '\\') return true;                              // path separators
   // Bidirectional controls can make "txt.exe" look like "exe.txt".
   return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
          (c >= 0x2066 && c <= 0x2069);

@@ -16,15 +16,15 @@
 namespace shell {
 
 enum class LoadErrorKind {
-  Offline,      // the network is unreachable
-  HostNotFound, // the host name does not resolve
-  Refused,      // nothing listens there
-  Reset,        // the connection broke before an answer came
-  TimedOut,     // no answer in time
-  Tls,          // the server's certificate failed its check: never bypassed
-  Unavailable,  // the server answered 502, 503 or 504
-  Crashed,      // the page's process ended, and loading the page again did not cure it
-  Failed,       // any other failure of the page's load
+  Offline,       // the network is unreachable
+  HostNotFound,  // the host name does not resolve
+  Refused,       // nothing listens there
+  Reset,         // the connection broke before an answer came
+  TimedOut,      // no answer in time
+  Tls,           // the server's certificate failed its check: never bypassed
+  Unavailable,   // the server answered 502, 503 or 504
+  Crashed,       // the page's process ended, and loading the page again did not cure it
+  Failed,        // any other failure of the page's load
 };
 
 struct LoadError {

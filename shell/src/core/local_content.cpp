@@ -34,24 +34,12 @@ std::string_view extension_of(std::string_view key) {
 
 std::string content_type_for(std::string_view key) {
   static constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kTypes{{
-      {"html", "text/html"},
-      {"htm", "text/html"},
-      {"css", "text/css"},
-      {"js", "text/javascript"},
-      {"mjs", "text/javascript"},
-      {"json", "application/json"},
-      {"txt", "text/plain"},
-      {"svg", "image/svg+xml"},
-      {"png", "image/png"},
-      {"jpg", "image/jpeg"},
-      {"jpeg", "image/jpeg"},
-      {"gif", "image/gif"},
-      {"webp", "image/webp"},
-      {"ico", "image/x-icon"},
-      {"woff", "font/woff"},
-      {"woff2", "font/woff2"},
-      {"ttf", "font/ttf"},
-      {"wasm", "application/wasm"},
+      {"html", "text/html"},      {"htm", "text/html"},       {"css", "text/css"},
+      {"js", "text/javascript"},  {"mjs", "text/javascript"}, {"json", "application/json"},
+      {"txt", "text/plain"},      {"svg", "image/svg+xml"},   {"png", "image/png"},
+      {"jpg", "image/jpeg"},      {"jpeg", "image/jpeg"},     {"gif", "image/gif"},
+      {"webp", "image/webp"},     {"ico", "image/x-icon"},    {"woff", "font/woff"},
+      {"woff2", "font/woff2"},    {"ttf", "font/ttf"},        {"wasm", "application/wasm"},
       {"xml", "application/xml"},
   }};
   std::string extension(extension_of(key));
@@ -93,7 +81,8 @@ Result<std::string> decompress(const PackedFile& file) {
 
 }  // namespace
 
-LocalContent::LocalContent(std::span<const PackedFile> files, std::vector<std::string> script_hashes)
+LocalContent::LocalContent(std::span<const PackedFile> files,
+                           std::vector<std::string> script_hashes)
     : files_(files), script_hashes_(std::move(script_hashes)) {}
 
 const PackedFile* LocalContent::find(std::string_view key) const {

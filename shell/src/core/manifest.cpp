@@ -84,8 +84,7 @@ class ObjectReader {
   void whole(std::string_view key, int minimum, int& out) {
     const json* v = member(key, true);
     if (!v) return;
-    if (!v->is_number_integer() || v->get<long long>() < minimum ||
-        v->get<long long>() > INT_MAX)
+    if (!v->is_number_integer() || v->get<long long>() < minimum || v->get<long long>() > INT_MAX)
       return problem("`" + path_of(key) + "` must be a whole number of at least " +
                      std::to_string(minimum));
     out = static_cast<int>(v->get<long long>());
@@ -152,8 +151,8 @@ bool read_semantic_version(std::string_view text, AppIdentity& identity) {
       if (p == end || *p != '.') return false;
       ++p;
     }
-    if (p == end || *p < '0' || *p > '9' || (*p == '0' && p + 1 != end && p[1] >= '0' &&
-                                              p[1] <= '9'))
+    if (p == end || *p < '0' || *p > '9' ||
+        (*p == '0' && p + 1 != end && p[1] >= '0' && p[1] <= '9'))
       return false;
     auto [next, ec] = std::from_chars(p, end, *parts[i]);
     if (ec != std::errc()) return false;
@@ -188,12 +187,10 @@ void read_window(ObjectReader& r, WindowDecl& w) {
   r.text("title", w.title);
   r.flag("create", w.create);
   r.object("innerSize", true, false, [&](ObjectReader& c) { read_size(c, w.inner_size); });
-  r.object("minInnerSize", false, true, [&](ObjectReader& c) {
-    read_size(c, w.min_inner_size.emplace());
-  });
-  r.object("maxInnerSize", false, true, [&](ObjectReader& c) {
-    read_size(c, w.max_inner_size.emplace());
-  });
+  r.object("minInnerSize", false, true,
+           [&](ObjectReader& c) { read_size(c, w.min_inner_size.emplace()); });
+  r.object("maxInnerSize", false, true,
+           [&](ObjectReader& c) { read_size(c, w.max_inner_size.emplace()); });
   r.object("position", false, true, [&](ObjectReader& c) {
     Position& p = w.position.emplace();
     c.whole("x", INT_MIN, p.x);

@@ -43,10 +43,10 @@ bool same_document_address(std::string_view a, std::string_view b);
 // What the engine tells about one navigation it is about to start.
 struct NavigationFacts {
   std::string_view address;
-  bool redirect = false;         // a server redirect of a load already under way
-  std::string_view view_address; // the address the view shows now
-  bool top_load_pending = false; // the top document's own load has started, not committed
-  bool announced = false;        // the top document announced it (TopNavigationMarks)
+  bool redirect = false;          // a server redirect of a load already under way
+  std::string_view view_address;  // the address the view shows now
+  bool top_load_pending = false;  // the top document's own load has started, not committed
+  bool announced = false;         // the top document announced it (TopNavigationMarks)
 };
 
 // True for a navigation of the top document: one it announced, or a redirect of its own

@@ -25,7 +25,8 @@ std::string error_text(const char* step, int error) {
 }  // namespace
 
 std::optional<SandboxProblem> diagnose_sandbox(const SandboxReadings& r) {
-  if (!r.launcher_present) return SandboxProblem{SandboxBlocker::LauncherMissing, "bwrap not found"};
+  if (!r.launcher_present)
+    return SandboxProblem{SandboxBlocker::LauncherMissing, "bwrap not found"};
   if (r.probe_errno == 0 && r.mount_errno == 0) return std::nullopt;
 
   if (r.probe_errno == 0) {
@@ -41,7 +42,8 @@ std::optional<SandboxProblem> diagnose_sandbox(const SandboxReadings& r) {
     if (value_of(r.unprivileged_userns_clone) == "0")
       return SandboxProblem{SandboxBlocker::UsernsCloneDisabled, std::move(detail)};
     // The kernel answers ENOSPC when the count of user namespaces is at its limit (0 included).
-    if (r.probe_errno == ENOSPC || r.probe_errno == EUSERS || value_of(r.max_user_namespaces) == "0")
+    if (r.probe_errno == ENOSPC || r.probe_errno == EUSERS ||
+        value_of(r.max_user_namespaces) == "0")
       return SandboxProblem{SandboxBlocker::UserNamespaceLimit, std::move(detail)};
     if (value_of(r.apparmor_restrict_unprivileged_userns) == "1")
       return SandboxProblem{SandboxBlocker::AppArmorRestricted, std::move(detail)};

@@ -9,11 +9,24 @@ namespace shell::url_detail {
 
 bool is_forbidden_host_code_point(char32_t c) {
   switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
+    case 0x00:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|': return true;
+    default: return false;
   }
 }
 
@@ -39,7 +52,7 @@ std::optional<std::string> parse_host(std::u32string_view input, bool is_opaque)
   // Percent-decoding may leave bytes that are not UTF-8; decoding turns them into U+FFFD,
   // which the domain processing refuses.
   const std::string decoded = utf8::encode(utf8::decode(percent_decode(utf8::encode(input))));
-  const std::optional<std::string> ascii_domain = domain_to_ascii(decoded);
+  std::optional<std::string> ascii_domain = domain_to_ascii(decoded);  // not const: moved out
   if (!ascii_domain) return std::nullopt;
   if (ends_in_a_number(*ascii_domain)) {
     const auto ipv4 = parse_ipv4(*ascii_domain);

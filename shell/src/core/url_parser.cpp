@@ -52,9 +52,7 @@ bool starts_with_windows_drive_letter(std::u32string_view s) {
   return third == '/' || third == '\\' || third == '?' || third == '#';
 }
 
-bool is_single_dot_segment(std::string_view s) {
-  return s == "." || ascii_lowercase(s) == "%2e";
-}
+bool is_single_dot_segment(std::string_view s) { return s == "." || ascii_lowercase(s) == "%2e"; }
 bool is_double_dot_segment(std::string_view s) {
   if (s == "..") return true;
   const std::string lower = ascii_lowercase(s);
@@ -68,18 +66,18 @@ enum class Step { next, failure, done };
 class UrlParser::Machine {
  public:
   Machine(std::u32string input, const Url* base, Url& url, std::optional<UrlState> override)
-      : input_(std::move(input)), base_(base), url_(url), override_(override),
+      : input_(std::move(input)),
+        base_(base),
+        url_(url),
+        override_(override),
         state_(override.value_or(UrlState::scheme_start)) {}
 
   bool run() {
     for (;;) {
       switch (step()) {
-        case Step::failure:
-          return false;
-        case Step::done:
-          return true;
-        case Step::next:
-          break;
+        case Step::failure: return false;
+        case Step::done: return true;
+        case Step::next: break;
       }
       if (pointer_ >= size()) return true;
       ++pointer_;
@@ -240,7 +238,8 @@ class UrlParser::Machine {
   Step relative() {
     url_.scheme_ = base_->scheme_;
     const char32_t ch = c();
-    if (ch == '/') {
+    // The URL Standard's two steps (the second is a validation error), kept apart as it has them.
+    if (ch == '/') {  // NOLINT(bugprone-branch-clone)
       state_ = UrlState::relative_slash;
     } else if (special() && ch == '\\') {
       state_ = UrlState::relative_slash;
@@ -311,8 +310,8 @@ class UrlParser::Machine {
           password_token_seen_ = true;
           continue;
         }
-        append_percent_encoded(password_token_seen_ ? url_.password_ : url_.username_,
-                               code_point, EncodeSet::userinfo);
+        append_percent_encoded(password_token_seen_ ? url_.password_ : url_.username_, code_point,
+                               EncodeSet::userinfo);
       }
       code_points_.clear();
     } else if (ends_authority(ch)) {
@@ -547,7 +546,8 @@ class UrlParser::Machine {
     if ((!override_ && ch == '#') || ch == kEof) {
       const EncodeSet set = special() ? EncodeSet::special_query : EncodeSet::query;
       if (!url_.query_) url_.query_ = std::string();
-      for (char32_t code_point : code_points_) append_percent_encoded(*url_.query_, code_point, set);
+      for (char32_t code_point : code_points_)
+        append_percent_encoded(*url_.query_, code_point, set);
       code_points_.clear();
       if (ch == '#') {
         url_.fragment_ = std::string();
@@ -574,8 +574,8 @@ class UrlParser::Machine {
   std::optional<UrlState> override_;
   UrlState state_;
   std::ptrdiff_t pointer_ = 0;
-  std::string buffer_;           // scheme and path segments: already ASCII
-  std::u32string code_points_;   // authority, host, port and query: raw code points
+  std::string buffer_;          // scheme and path segments: already ASCII
+  std::u32string code_points_;  // authority, host, port and query: raw code points
   bool at_sign_seen_ = false;
   bool inside_brackets_ = false;
   bool password_token_seen_ = false;

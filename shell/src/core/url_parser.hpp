@@ -45,7 +45,7 @@ class UrlParser {
   static void set_scheme(Url& url, std::string scheme);
   static void set_username(Url& url, std::string_view username);
   static void set_password(Url& url, std::string_view password);
-  static void clear_path(Url& url);         // an empty list of segments
+  static void clear_path(Url& url);  // an empty list of segments
   static void set_empty_opaque_path(Url& url);
   static void set_empty_query(Url& url);
   static void set_empty_fragment(Url& url);

@@ -93,9 +93,14 @@ Result<UrlPattern> UrlPattern::from_address(std::string_view address) {
 
 bool UrlPattern::matches(const Url& url) const {
   const std::string values[8] = {
-      url.scheme(),   url.username(), url.password(),
-      url.hostname(), url.port(),     url.pathname(),
-      url.query().value_or(std::string()), url.fragment().value_or(std::string()),
+      url.scheme(),
+      url.username(),
+      url.password(),
+      url.hostname(),
+      url.port(),
+      url.pathname(),
+      url.query().value_or(std::string()),
+      url.fragment().value_or(std::string()),
   };
   for (std::size_t i = 0; i < runs_.size(); ++i) {
     if (!CompiledComponent{{}, runs_[i]}.matches(values[i])) return false;

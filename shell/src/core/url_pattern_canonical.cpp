@@ -32,14 +32,11 @@ Result<std::string> canonicalize(Canonicalizer canonicalizer, std::string_view v
       if (!parsed) return not_canonical("scheme", value);
       return parsed->scheme();
     }
-    case Canonicalizer::username:
-      UrlParser::set_username(url, value);
-      return url.username();
-    case Canonicalizer::password:
-      UrlParser::set_password(url, value);
-      return url.password();
+    case Canonicalizer::username: UrlParser::set_username(url, value); return url.username();
+    case Canonicalizer::password: UrlParser::set_password(url, value); return url.password();
     case Canonicalizer::hostname:
-      if (!UrlParser::parse_into(url, value, UrlState::hostname)) return not_canonical("host", value);
+      if (!UrlParser::parse_into(url, value, UrlState::hostname))
+        return not_canonical("host", value);
       return url.hostname();
     case Canonicalizer::ipv6_hostname: {
       std::string out;
@@ -61,7 +58,8 @@ Result<std::string> canonicalize(Canonicalizer canonicalizer, std::string_view v
       // piece of a path keeps its own start, and is taken off again.
       const bool leading_slash = value.front() == '/';
       UrlParser::clear_path(url);
-      UrlParser::parse_into(url, (leading_slash ? "" : "/-") + std::string(value), UrlState::path_start);
+      UrlParser::parse_into(url, (leading_slash ? "" : "/-") + std::string(value),
+                            UrlState::path_start);
       std::string result = url.pathname();
       if (leading_slash) return result;
       // A ".." in the piece can take "/-" away with it: nothing of the piece is left then.
@@ -69,7 +67,8 @@ Result<std::string> canonicalize(Canonicalizer canonicalizer, std::string_view v
     }
     case Canonicalizer::opaque_pathname:
       UrlParser::set_empty_opaque_path(url);
-      if (!UrlParser::parse_into(url, value, UrlState::opaque_path)) return not_canonical("path", value);
+      if (!UrlParser::parse_into(url, value, UrlState::opaque_path))
+        return not_canonical("path", value);
       return url.pathname();
     case Canonicalizer::search:
       UrlParser::set_empty_query(url);

@@ -24,11 +24,16 @@ std::string escape_pattern_string(std::string_view input) {
   std::string out;
   for (char c : input) {
     switch (c) {
-      case '+': case '*': case '?': case ':': case '{': case '}': case '(': case ')': case '\\':
-        out.push_back('\\');
-        break;
-      default:
-        break;
+      case '+':
+      case '*':
+      case '?':
+      case ':':
+      case '{':
+      case '}':
+      case '(':
+      case ')':
+      case '\\': out.push_back('\\'); break;
+      default: break;
     }
     out.push_back(c);
   }
@@ -64,10 +69,8 @@ Result<std::vector<Part>> parse_parts(std::string_view pattern, Canonicalizer ca
       case TokenType::name:
       case TokenType::regexp:
       case TokenType::open:
-      case TokenType::close:
-        return unsupported(pattern);
-      default:
-        break;
+      case TokenType::close: return unsupported(pattern);
+      default: break;
     }
     if (token.type == TokenType::asterisk) {
       ++i;
@@ -116,14 +119,13 @@ std::string generate_pattern_string(const std::vector<Part>& parts, Canonicalize
       out += escape_pattern_string(part.value);
     } else {
       // A wildcard right after a literal separator is braced so that it reads back alike.
-      const bool needs_grouping = part.prefix.empty() && previous != nullptr &&
-                                  !previous->wildcard && !separator.empty() &&
-                                  !previous->value.empty() &&
-                                  previous->value.back() == separator.front();
+      const bool needs_grouping =
+          part.prefix.empty() && previous != nullptr && !previous->wildcard && !separator.empty() &&
+          !previous->value.empty() && previous->value.back() == separator.front();
       if (needs_grouping) out.push_back('{');
       out += escape_pattern_string(part.prefix);
-      const bool plain = previous == nullptr || !previous->wildcard || needs_grouping ||
-                         !part.prefix.empty();
+      const bool plain =
+          previous == nullptr || !previous->wildcard || needs_grouping || !part.prefix.empty();
       out += plain ? "*" : "(.*)";
       if (needs_grouping) out.push_back('}');
     }

@@ -10,7 +10,19 @@ namespace shell::url_pattern_detail {
 
 namespace {
 
-enum class State { init, protocol, authority, username, password, hostname, port, pathname, search, hash, done };
+enum class State {
+  init,
+  protocol,
+  authority,
+  username,
+  password,
+  hostname,
+  port,
+  pathname,
+  search,
+  hash,
+  done
+};
 
 class ConstructorStringParser {
  public:
@@ -137,8 +149,7 @@ class ConstructorStringParser {
         if (is_hash_prefix()) change_state(State::hash, 1);
         break;
       case State::hash:
-      case State::done:
-        break;
+      case State::done: break;
     }
     return success();
   }

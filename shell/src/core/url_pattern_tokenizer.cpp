@@ -74,7 +74,8 @@ class Tokenizer {
 
   void add_token(TokenType type, std::size_t next_position, std::size_t value_position,
                  std::size_t value_length) {
-    tokens_.push_back(Token{type, index_, std::u32string(input_.substr(value_position, value_length))});
+    tokens_.push_back(
+        Token{type, index_, std::u32string(input_.substr(value_position, value_length))});
     index_ = next_position;
   }
   void add_token_with_default_length(TokenType type, std::size_t next_position,

@@ -6,7 +6,7 @@ namespace shell {
 
 namespace {
 
-constexpr std::array<double, 13> kLevels = {0.3, 0.5, 0.67, 0.8, 0.9, 1.0, 1.1,
+constexpr std::array<double, 13> kLevels = {0.3,  0.5, 0.67, 0.8, 0.9, 1.0, 1.1,
                                             1.25, 1.5, 1.75, 2.0, 2.5, 3.0};
 constexpr double kSame = 0.001;  // levels this close are one level
 

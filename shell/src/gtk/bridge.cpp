@@ -106,8 +106,8 @@ void Bridge::take_call(JSCValue* message, WebKitScriptMessageReply* reply) {
   // The caller is judged by the address its document was loaded from, never by anything
   // the page sends or sets.
   Invocation call{std::move(decoded->command), window_label_,
-                  page_address(loaded_address_, impl.local_scheme),
-                  std::move(decoded->args_json), std::move(decoded->attached_bytes)};
+                  page_address(loaded_address_, impl.local_scheme), std::move(decoded->args_json),
+                  std::move(decoded->attached_bytes)};
 
   // The worker carries the call's id and plain data; the reply stays here, on the main thread.
   const PendingReplies::CallId id = pending_->keep(reply, jsc_value_get_context(message));

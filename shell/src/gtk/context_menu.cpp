@@ -21,12 +21,9 @@ bool is_removed(WebKitContextMenuAction action, bool developer_tools) {
     case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW:
     case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW:
     case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
-    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW:
-      return true;
-    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT:
-      return !developer_tools;
-    default:
-      return false;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW: return true;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT: return !developer_tools;
+    default: return false;
   }
 }
 
@@ -108,10 +105,9 @@ void ContextMenu::edit(WebKitContextMenu* menu, WebKitHitTestResult* hit) {
     std::string_view address(link);
     if (address.starts_with("https:") || address.starts_with("http:")) {
       webkit_context_menu_prepend(menu, webkit_context_menu_item_new_separator());
-      webkit_context_menu_prepend(
-          menu, webkit_context_menu_item_new_from_gaction(G_ACTION(open_link_action_.get()),
-                                                          open_link_label_.c_str(),
-                                                          g_variant_new_string(link)));
+      webkit_context_menu_prepend(menu, webkit_context_menu_item_new_from_gaction(
+                                            G_ACTION(open_link_action_.get()),
+                                            open_link_label_.c_str(), g_variant_new_string(link)));
     }
   }
   tidy_separators(menu);

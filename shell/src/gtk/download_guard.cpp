@@ -9,8 +9,8 @@
 #include "core/download_name.hpp"
 #include "core/download_notice.hpp"
 #include "posix/download_file.hpp"
-#include "shell/user_folders.hpp"
 #include "shell/url.hpp"
+#include "shell/user_folders.hpp"
 
 namespace shell {
 
@@ -128,8 +128,7 @@ void on_finished(WebKitDownload* download, gpointer) {
       return;
     }
     transfer->ended = true;
-    transfer->tell(GTK_MESSAGE_INFO,
-                   download_saved_text(placed.value(), transfer->file->folder()));
+    transfer->tell(GTK_MESSAGE_INFO, download_saved_text(placed.value(), transfer->file->folder()));
     transfer->file.reset();
   } catch (...) {
     transfer->ended = true;
@@ -139,8 +138,7 @@ void on_finished(WebKitDownload* download, gpointer) {
 
 }  // namespace
 
-DownloadGuard::DownloadGuard(const std::string& start_address,
-                             std::shared_ptr<WindowNotice> notice)
+DownloadGuard::DownloadGuard(const std::string& start_address, std::shared_ptr<WindowNotice> notice)
     : home_origin_(origin_of(start_address.c_str())),
       notice_(std::move(notice)),
       live_(std::make_shared<std::set<Transfer*>>()) {}

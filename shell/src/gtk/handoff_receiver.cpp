@@ -78,7 +78,8 @@ gboolean HandoffReceiver::on_listener_ready(gint fd, GIOCondition, gpointer data
   });
   if (accepted) return G_SOURCE_CONTINUE;
   release_source(self->listener_source_);
-  self->pause_source_ = attach_timeout(self->context_, kAcceptPauseMs, &on_listener_pause_over, self);
+  self->pause_source_ =
+      attach_timeout(self->context_, kAcceptPauseMs, &on_listener_pause_over, self);
   return G_SOURCE_REMOVE;
 }
 

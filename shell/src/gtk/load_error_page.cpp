@@ -86,8 +86,7 @@ void LoadErrorPage::connect(WebKitWebView* view) {
   if (page_.empty()) return;
   view_ = view;
   g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
-  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors),
-                                  this);
+  g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), this);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   monitor_ = GObjectRef<GNetworkMonitor>::share(g_network_monitor_get_default());
@@ -111,8 +110,8 @@ bool LoadErrorPage::is_error_page(const char* uri) const {
          (text.size() == page_.size() || text[page_.size()] == '?' || text[page_.size()] == '#');
 }
 
-gboolean LoadErrorPage::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri,
-                                       GError* error, gpointer self) {
+gboolean LoadErrorPage::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                       gpointer self) {
   auto* page = static_cast<LoadErrorPage*>(self);
   try {
     if (error == nullptr || !is_web_address(uri) || is_deliberate_end(error)) return FALSE;
@@ -140,12 +139,11 @@ gboolean LoadErrorPage::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
                                          WebKitPolicyDecisionType type, gpointer self) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
   auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision))
-    return FALSE;
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
   const int status = static_cast<int>(webkit_uri_response_get_status_code(response));
-  const char* uri = webkit_uri_request_get_uri(
-      webkit_response_policy_decision_get_request(response_decision));
+  const char* uri =
+      webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision));
   if (!is_unavailable_status(status) || !is_web_address(uri)) return FALSE;
   auto* page = static_cast<LoadErrorPage*>(self);
   try {

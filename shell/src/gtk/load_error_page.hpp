@@ -43,8 +43,8 @@ class LoadErrorPage {
                                  gpointer self);
   static gboolean on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*,
                                 GTlsCertificateFlags errors, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*,
-                                   WebKitPolicyDecisionType, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                   gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
   static gboolean on_retry_timer(gpointer self);

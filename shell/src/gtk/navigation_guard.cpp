@@ -44,8 +44,8 @@ std::string uri_of(WebKitURIRequest* request) {
 }
 
 std::optional<std::string_view> referer_of(WebKitURIRequest* request) {
-  SoupMessageHeaders* headers = request != nullptr ? webkit_uri_request_get_http_headers(request)
-                                                   : nullptr;
+  SoupMessageHeaders* headers =
+      request != nullptr ? webkit_uri_request_get_http_headers(request) : nullptr;
   const char* referer =
       headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
   if (referer == nullptr) return std::nullopt;
@@ -126,9 +126,8 @@ gboolean NavigationGuard::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
 }
 
 bool NavigationGuard::decide_navigation(WebKitPolicyDecision* decision) {
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(
-          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const std::string uri = uri_of(webkit_navigation_action_get_request(action));
   const char* view_uri = webkit_web_view_get_uri(view_);
   NavigationFacts facts;
@@ -284,8 +283,7 @@ void NavigationGuard::ask_new_window(WebKitNavigationAction* action) {
   std::optional<Url> loaded = Url::parse(loaded_);
   const std::string top_origin = loaded ? loaded->origin() : "null";
   if (!new_windows_.admit(referer_matches_origin(referer_of(request), top_origin),
-                          webkit_navigation_action_is_user_gesture(action),
-                          g_get_monotonic_time()))
+                          webkit_navigation_action_is_user_gesture(action), g_get_monotonic_time()))
     return;
   // A window opened without an address would show about:blank.
   std::string address = uri_of(request);

@@ -35,7 +35,9 @@ class PendingReplies {
 
  private:
   struct ReplyUnref {
-    void operator()(WebKitScriptMessageReply* reply) const { webkit_script_message_reply_unref(reply); }
+    void operator()(WebKitScriptMessageReply* reply) const {
+      webkit_script_message_reply_unref(reply);
+    }
   };
   struct ObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }

@@ -87,8 +87,7 @@ PermissionPrompt::~PermissionPrompt() { disconnect(); }
 void PermissionPrompt::connect(GtkWidget* toplevel, WebKitWebView* view) {
   toplevel_ = toplevel;
   view_ = view;
-  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request),
-                                  this);
+  g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
@@ -119,8 +118,8 @@ gboolean PermissionPrompt::on_permission_request(WebKitWebView*, WebKitPermissio
 
 void PermissionPrompt::decide(WebKitPermissionRequest* request) {
   std::optional<Url> page = Url::parse(document_uri_);
-  const bool may_ask = prompts_ && page && page->scheme() == "https" &&
-                       page->hostname() == prompts_->host;
+  const bool may_ask =
+      prompts_ && page && page->scheme() == "https" && page->hostname() == prompts_->host;
   if (!may_ask) {
     webkit_permission_request_deny(request);
     return;
@@ -149,13 +148,15 @@ void PermissionPrompt::ask(WebKitPermissionRequest* request, PermissionKind kind
                            const std::string& origin) {
   const std::string question = prompts_->question(kind, prompts_->host);
   GtkWidget* dialog = gtk_message_dialog_new(
-      GTK_WINDOW(toplevel_), static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+      GTK_WINDOW(toplevel_),
+      static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), prompts_->host.c_str());
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), prompts_->deny_label.c_str(), GTK_RESPONSE_REJECT,
                          prompts_->allow_label.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
-  auto* pending = new Pending{this, GObjectRef<WebKitPermissionRequest>::share(request), kind, origin};
+  auto* pending =
+      new Pending{this, GObjectRef<WebKitPermissionRequest>::share(request), kind, origin};
   g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
   g_signal_connect(dialog, "destroy", G_CALLBACK(on_dialog_destroyed), pending);
   dialogs_.insert(dialog);

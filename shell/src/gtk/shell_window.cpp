@@ -74,10 +74,11 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   bridge_.add_scripts(scripts);
   guard_.add_scripts(scripts);
   for (const auto& [text, top_frame_only] : parts.page_scripts) {
-    WebKitUserScript* script = webkit_user_script_new(
-        text.c_str(),
-        top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    WebKitUserScript* script =
+        webkit_user_script_new(text.c_str(),
+                               top_frame_only ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                              : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(scripts, script);
     webkit_user_script_unref(script);
   }
@@ -85,9 +86,9 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   g_autoptr(WebKitSettings) settings = web_view_settings(parts.decl);
   webkit_settings_set_enable_developer_extras(settings, parts.developer_tools);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
-                                       "user-content-manager", scripts, "settings", settings,
-                                       nullptr));
+  view_ =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
+                                   "user-content-manager", scripts, "settings", settings, nullptr));
   apply_web_view_settings(view_, parts.decl);
   bridge_.connect(scripts, view_);
   // Before the load error page: a load the guard stopped is no error to show.

@@ -70,16 +70,16 @@ void load_web_process_module(WebKitWebContext* web_context) {
 
 }  // namespace
 
-Result<GObjectRef<WebKitWebContext>> create_web_context(const Context& context,
-                                             const std::string& local_scheme,
-                                             const std::optional<std::string>& data_directory) {
+Result<GObjectRef<WebKitWebContext>> create_web_context(
+    const Context& context, const std::string& local_scheme,
+    const std::optional<std::string>& data_directory) {
   const std::string& identifier = context.manifest.identity.identifier;
   if (!can_name_a_file(identifier))
     return fail("the application identifier \"" + identifier + "\" cannot name a data folder");
 
   g_autoptr(WebKitWebsiteDataManager) data = create_data_manager(identifier, data_directory);
-  auto owned = GObjectRef<WebKitWebContext>::adopt(
-      webkit_web_context_new_with_website_data_manager(data));
+  auto owned =
+      GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data));
   WebKitWebContext* web_context = owned.get();
 
   // Page content runs in a sandboxed web process; must be set before the first one starts.

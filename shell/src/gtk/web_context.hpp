@@ -15,8 +15,8 @@ namespace shell {
 
 // `data_directory`: the folder a window declaration names for page storage, if any; by
 // default page storage lives in the user's data folder under the application identifier.
-Result<GObjectRef<WebKitWebContext>> create_web_context(const Context& context,
-                                             const std::string& local_scheme,
-                                             const std::optional<std::string>& data_directory);
+Result<GObjectRef<WebKitWebContext>> create_web_context(
+    const Context& context, const std::string& local_scheme,
+    const std::optional<std::string>& data_directory);
 
 }  // namespace shell

@@ -35,13 +35,15 @@ std::string data_folder(const WindowDecl& decl, const std::string& identifier) {
 Result<std::string> start_address(const WindowDecl& decl, const std::string& local_scheme) {
   if (decl.url_is_external) {
     std::optional<Url> url = Url::parse(decl.url);
-    if (!url) return fail("the start address \"" + decl.url + "\" of window " + decl.label +
-                          " is not a web address");
+    if (!url)
+      return fail("the start address \"" + decl.url + "\" of window " + decl.label +
+                  " is not a web address");
     return url->href();
   }
   Result<std::string> local = local_address(decl.url, local_scheme);
-  if (!local) return fail("the local path \"" + decl.url + "\" of window " + decl.label +
-                          " is not a valid path");
+  if (!local)
+    return fail("the local path \"" + decl.url + "\" of window " + decl.label +
+                " is not a valid path");
   return local;
 }
 
@@ -69,9 +71,15 @@ Result<Window*> WindowBuilder::build() {
     error_page = std::move(local.value());
   }
 
-  WindowParts parts{decl_,       std::move(address.value()), scripts_,
-                    navigation_, new_window_,                std::move(error_page),
-                    open_link_label_, developer_tools_, permission_prompts_,
+  WindowParts parts{decl_,
+                    std::move(address.value()),
+                    scripts_,
+                    navigation_,
+                    new_window_,
+                    std::move(error_page),
+                    open_link_label_,
+                    developer_tools_,
+                    permission_prompts_,
                     data_folder(decl_, impl.context.manifest.identity.identifier)};
   std::unique_ptr<ShellWindow> window =
       ShellWindow::open(app_, impl.web_context.get(), std::move(parts));

@@ -25,8 +25,7 @@ void WindowKeys::disconnect() {
 
 gboolean WindowKeys::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
   try {
-    return static_cast<WindowKeys*>(self)->handle_key(event) ? GDK_EVENT_STOP
-                                                             : GDK_EVENT_PROPAGATE;
+    return static_cast<WindowKeys*>(self)->handle_key(event) ? GDK_EVENT_STOP : GDK_EVENT_PROPAGATE;
   } catch (...) {
     return GDK_EVENT_PROPAGATE;
   }
@@ -45,10 +44,8 @@ bool WindowKeys::handle_key(const GdkEventKey* event) {
     switch (key) {
       case GDK_KEY_F11:
         if (shift) return false;
-        if (fullscreen_)
-          gtk_window_unfullscreen(window);
-        else
-          gtk_window_fullscreen(window);
+        if (fullscreen_) gtk_window_unfullscreen(window);
+        else gtk_window_fullscreen(window);
         return true;
       case GDK_KEY_Escape:
         // The page's own full screen is WebKit's to end; ours ends here.
@@ -58,21 +55,16 @@ bool WindowKeys::handle_key(const GdkEventKey* event) {
       case GDK_KEY_F5:
         shift ? webkit_web_view_reload_bypass_cache(view_) : webkit_web_view_reload(view_);
         return true;
-      default:
-        return false;
+      default: return false;
     }
   }
   switch (key) {
     case GDK_KEY_plus:
     case GDK_KEY_equal:
-    case GDK_KEY_KP_Add:
-      zoom(true);
-      return true;
+    case GDK_KEY_KP_Add: zoom(true); return true;
     case GDK_KEY_minus:
     case GDK_KEY_underscore:
-    case GDK_KEY_KP_Subtract:
-      zoom(false);
-      return true;
+    case GDK_KEY_KP_Subtract: zoom(false); return true;
     case GDK_KEY_0:
     case GDK_KEY_KP_0:
       if (shift) return false;
@@ -88,8 +80,7 @@ bool WindowKeys::handle_key(const GdkEventKey* event) {
       webkit_print_operation_run_dialog(print, window);
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -103,18 +94,13 @@ gboolean WindowKeys::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self)
   if (modifiers != GDK_CONTROL_MASK) return GDK_EVENT_PROPAGATE;
   auto* keys = static_cast<WindowKeys*>(self);
   switch (event->direction) {
-    case GDK_SCROLL_UP:
-      keys->zoom(true);
-      return GDK_EVENT_STOP;
-    case GDK_SCROLL_DOWN:
-      keys->zoom(false);
-      return GDK_EVENT_STOP;
+    case GDK_SCROLL_UP: keys->zoom(true); return GDK_EVENT_STOP;
+    case GDK_SCROLL_DOWN: keys->zoom(false); return GDK_EVENT_STOP;
     case GDK_SCROLL_SMOOTH:
       if (event->delta_y < 0) keys->zoom(true);
       if (event->delta_y > 0) keys->zoom(false);
       return GDK_EVENT_STOP;
-    default:
-      return GDK_EVENT_PROPAGATE;
+    default: return GDK_EVENT_PROPAGATE;
   }
 }
 

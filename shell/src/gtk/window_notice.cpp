@@ -3,7 +3,8 @@
 namespace shell {
 
 WindowNotice::~WindowNotice() {
-  if (bar_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(bar_), reinterpret_cast<gpointer*>(&bar_));
+  if (bar_ != nullptr)
+    g_object_remove_weak_pointer(G_OBJECT(bar_), reinterpret_cast<gpointer*>(&bar_));
   if (label_ != nullptr)
     g_object_remove_weak_pointer(G_OBJECT(label_), reinterpret_cast<gpointer*>(&label_));
 }

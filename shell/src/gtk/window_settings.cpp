@@ -27,10 +27,8 @@ void apply_toplevel_settings(GtkWindow* window, const WindowDecl& decl, GtkWindo
   if (decl.inner_size.width > 0 && decl.inner_size.height > 0)
     gtk_window_set_default_size(window, decl.inner_size.width, decl.inner_size.height);
   apply_size_limits(window, decl);
-  if (decl.center)
-    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
-  else if (decl.position)
-    gtk_window_move(window, decl.position->x, decl.position->y);
+  if (decl.center) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  else if (decl.position) gtk_window_move(window, decl.position->x, decl.position->y);
   gtk_window_set_resizable(window, decl.resizable);
   gtk_window_set_decorated(window, decl.decorations);
   gtk_window_set_deletable(window, decl.closable);

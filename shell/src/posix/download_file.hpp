@@ -1,9 +1,9 @@
 #pragma once
 // The file of one download. The web engine writes it by path, so it writes into a private
-// folder of its own (hidden, mode 0700, named after the process) made inside the download folder: nothing the engine
-// does there (it removes its destination when a download fails, and when the destination
-// existed before) can touch a file of the user's. Once the download is complete the file
-// moves next to the user's files under the first free name, without ever replacing one.
+// folder of its own (hidden, mode 0700, named after the process) made inside the download folder:
+// nothing the engine does there (it removes its destination when a download fails, and when the
+// destination existed before) can touch a file of the user's. Once the download is complete the
+// file moves next to the user's files under the first free name, without ever replacing one.
 //
 // Failure texts: "<folder>: <system error>" when the download folder cannot be opened or
 // made, or the private folder cannot be made in it; "<folder>/<name>: <system error>" when

@@ -82,7 +82,8 @@ HandoffOutcome send_and_wait(int fd, std::string_view frame, Clock::time_point d
 BoundSocketFile bound_file(const RuntimeFolder& folder, const std::string& name) {
   BoundSocketFile file;
   struct stat st {};
-  if (::fstatat(folder.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISSOCK(st.st_mode))
+  if (::fstatat(folder.fd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISSOCK(st.st_mode))
     return file;
   file.folder = UniqueFd(::fcntl(folder.fd.get(), F_DUPFD_CLOEXEC, 0));
   file.name = name;

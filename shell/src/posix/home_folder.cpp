@@ -21,7 +21,8 @@ std::optional<std::string> home_folder() {
       buffer.resize(buffer.size() * 2);
       continue;
     }
-    if (rc != 0 || found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0') return std::nullopt;
+    if (rc != 0 || found == nullptr || found->pw_dir == nullptr || *found->pw_dir == '\0')
+      return std::nullopt;
     return std::string(found->pw_dir);
   }
 }

@@ -12,7 +12,8 @@ InstanceClaim::InstanceClaim(UniqueFd lock_fd, UniqueFd listener_fd,
                              single_instance::SocketFileRemoval socket_removal)
     : lock(std::move(lock_fd)),
       listener(std::move(listener_fd)),
-      socket_file(std::make_unique<single_instance::SocketFileRemoval>(std::move(socket_removal))) {}
+      socket_file(std::make_unique<single_instance::SocketFileRemoval>(std::move(socket_removal))) {
+}
 
 InstanceClaim::InstanceClaim(InstanceClaim&&) noexcept = default;
 
@@ -37,8 +38,8 @@ InstanceClaim take_claim(CheckResult check) {
 }  // namespace single_instance
 
 std::optional<InstanceClaim> claim_single_instance(const std::string& identifier) {
-  auto check = single_instance::check_single_instance(
-      identifier, single_instance::current_launch(), runtime_folder_sources_from_environment());
+  auto check = single_instance::check_single_instance(identifier, single_instance::current_launch(),
+                                                      runtime_folder_sources_from_environment());
   if (check.second_launch) return std::nullopt;
   return single_instance::take_claim(std::move(check));
 }

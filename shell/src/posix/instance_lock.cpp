@@ -11,8 +11,8 @@ namespace shell {
 
 InstanceLock take_instance_lock(const RuntimeFolder& folder, const std::string& name) {
   InstanceLock lock;
-  UniqueFd fd(::openat(folder.fd.get(), name.c_str(),
-                       O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  UniqueFd fd(
+      ::openat(folder.fd.get(), name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (!fd) {
     lock.error = folder.path + "/" + name + ": " + system_error_text(errno);
     return lock;

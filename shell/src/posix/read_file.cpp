@@ -19,7 +19,8 @@ std::optional<std::string> read_whole_file(const std::string& path, std::size_t 
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   try {
     std::string bytes;
-    if (info.st_size > 0) bytes.reserve(std::min(static_cast<std::size_t>(info.st_size), max_bytes));
+    if (info.st_size > 0)
+      bytes.reserve(std::min(static_cast<std::size_t>(info.st_size), max_bytes));
     // The size seen now is only a hint (files under /proc show 0): read until the end.
     char chunk[65536];
     while (bytes.size() < max_bytes) {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/unique_fd.hpp"
 #include "shell/result.hpp"
+#include "shell/unique_fd.hpp"
 
 namespace shell {
 

@@ -64,8 +64,7 @@ CheckResult check_single_instance(const std::string& identifier, const Handoff& 
       // Without the lock we cannot know whether a socket there is stale: leave it alone.
       result.problem = lock.error;
       return result;
-    case InstanceLock::Outcome::Acquired:
-      break;
+    case InstanceLock::Outcome::Acquired: break;
   }
   result.lock = std::move(lock.fd);
   auto listener = listen_for_handoffs(*folder, socket_name(identifier));
@@ -79,8 +78,7 @@ CheckResult check_single_instance(const std::string& identifier, const Handoff& 
 }
 
 std::string single_instance_off_text(const std::string& problem) {
-  return "Single instance is off, so another launch will open another window: " + problem +
-         "\n";
+  return "Single instance is off, so another launch will open another window: " + problem + "\n";
 }
 
 Handoff current_launch() { return Handoff{process_arguments(), working_folder()}; }

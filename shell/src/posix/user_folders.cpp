@@ -39,7 +39,8 @@ std::optional<std::string> user_dirs_entry(std::string_view key, const std::stri
                                            const std::optional<std::string>& config_home) {
   const std::string config =
       config_home && !config_home->empty() ? *config_home : join(home, ".config");
-  std::optional<std::string> text_read = read_whole_file(join(config, "user-dirs.dirs"), kMaxUserDirsBytes);
+  std::optional<std::string> text_read =
+      read_whole_file(join(config, "user-dirs.dirs"), kMaxUserDirsBytes);
   if (!text_read) return std::nullopt;
   std::string_view text = *text_read;
 

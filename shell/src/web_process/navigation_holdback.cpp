@@ -30,7 +30,8 @@ gboolean on_user_message(WebKitWebPage*, WebKitUserMessage* message, gpointer da
   const bool unplaced_now = g_strcmp0(name, shell::navigation_messages::kUnplaced) == 0;
   if (!unplaced_now && g_strcmp0(name, shell::navigation_messages::kPlaced) != 0) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) return TRUE;
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING))
+    return TRUE;
   const char* address = g_variant_get_string(parameters, nullptr);
   try {
     auto& unplaced = static_cast<Unplaced*>(data)->addresses;
@@ -63,8 +64,8 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
   }
   // The page takes the address of the top document's load as that load starts.
   if (g_strcmp0(webkit_web_page_get_uri(page), uri) != 0) return FALSE;
-  WebKitUserMessage* held = webkit_user_message_new(shell::navigation_messages::kHeldBack,
-                                                    g_variant_new_string(uri));
+  WebKitUserMessage* held =
+      webkit_user_message_new(shell::navigation_messages::kHeldBack, g_variant_new_string(uri));
   webkit_web_page_send_message_to_view(page, held, nullptr, nullptr, nullptr);
   webkit_uri_request_set_uri(request, shell::navigation_messages::kHeldBackAddress);
   return FALSE;
