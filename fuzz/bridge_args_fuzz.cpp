@@ -134,15 +134,6 @@ std::optional<std::vector<std::uint8_t>> plain_base64(std::string_view text) {
   return out;
 }
 
-const char* type_text(ArgType type) {
-  switch (type) {
-    case ArgType::String: return "must be a string";
-    case ArgType::Boolean: return "must be true or false";
-    case ArgType::Bytes: return "must be an array of whole numbers from 0 to 255";
-  }
-  return "";
-}
-
 // The refusal text the decoder must give, or nothing when it must accept; `last` gets the
 // member each declaration takes its value from.
 std::optional<std::string> expected_refusal(const std::vector<shell::ArgDecl>& decls,
@@ -157,7 +148,7 @@ std::optional<std::string> expected_refusal(const std::vector<shell::ArgDecl>& d
       const bool right_kind = (type == ArgType::String && member.kind == Member::String) ||
                               (type == ArgType::Boolean && member.kind == Member::Boolean) ||
                               (type == ArgType::Bytes && member.kind == Member::Bytes);
-      if (!right_kind) return "key `" + member.key + "` " + type_text(type);
+      if (!right_kind) return "key `" + member.key + "` " + shell::arg_type_requirement(type);
       if (member.bad_item)
         return "key `" + member.key + "` item " + std::to_string(*member.bad_item) +
                " must be a whole number from 0 to 255";

@@ -41,10 +41,11 @@ const expect = (what, outcome, want) => {
     throw new Error(what + ': ' + JSON.stringify(outcome));
 };
 (async () => {
-  report('exporting', true);
   for (let n = 0; n < %(reports)s; n++) {
     const id = %(prefix)s + n.toString(16).padStart(6, '0');
     expect('begin', await callOutcome('begin_report_export', {id, title: %(title)s}), {ok: true});
+    // From here on the export folder exists: the moment of the kill is measured from it.
+    if (n === 0) report('exporting', true);
     for (const [file, pieces] of files)
       for (let i = 0; i < pieces.length; i++)
         expect(file, await callOutcome('write_report_piece', {id, file, bytes: pieces[i], first: i === 0}), {ok: null});

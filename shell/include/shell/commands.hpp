@@ -27,6 +27,10 @@ struct ArgDecl {
   ArgType type;
 };
 
+// What a value of the type must be, as a refusal says it after the key: "must be a string",
+// "must be true or false", "must be an array of whole numbers from 0 to 255".
+const char* arg_type_requirement(ArgType type);
+
 // Arguments after decoding: every declared key is present with its declared type. Asking
 // for a key that was not declared, or with another type, is a fault of the handler and
 // throws std::logic_error.

@@ -178,7 +178,9 @@ std::optional<std::string> decode_string(std::string_view token) {
   return v.get<std::string>();
 }
 
-const char* type_text(ArgType type) {
+}  // namespace
+
+const char* arg_type_requirement(ArgType type) {
   switch (type) {
     case ArgType::String: return "must be a string";
     case ArgType::Boolean: return "must be true or false";
@@ -186,8 +188,6 @@ const char* type_text(ArgType type) {
   }
   return "";
 }
-
-}  // namespace
 
 Result<CommandArgs> decode_args(std::string_view command, const std::vector<ArgDecl>& decls,
                                 std::string_view json) {
@@ -200,7 +200,7 @@ Result<CommandArgs> decode_args(std::string_view command, const std::vector<ArgD
                   " levels deep");
   };
   auto wrong_type = [&](const ArgDecl& decl) {
-    return refuse("key `" + decl.key + "` " + type_text(decl.type));
+    return refuse("key `" + decl.key + "` " + arg_type_requirement(decl.type));
   };
 
   Decoder d(json);
