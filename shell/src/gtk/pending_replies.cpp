@@ -7,7 +7,7 @@ namespace shell {
 PendingReplies::CallId PendingReplies::keep(WebKitScriptMessageReply* reply, JSCContext* context) {
   Pending pending{
       std::unique_ptr<WebKitScriptMessageReply, ReplyUnref>(webkit_script_message_reply_ref(reply)),
-      std::unique_ptr<JSCContext, ObjectUnref>(JSC_CONTEXT(g_object_ref(context)))};
+      GObjectRef<JSCContext>::share(context)};
   const CallId id = ++last_id_;
   replies_.emplace(id, std::move(pending));
   return id;

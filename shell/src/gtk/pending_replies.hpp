@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "gtk/gobject_ref.hpp"
 #include "shell/result.hpp"
 
 namespace shell {
@@ -39,12 +40,9 @@ class PendingReplies {
       webkit_script_message_reply_unref(reply);
     }
   };
-  struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-  };
   struct Pending {
     std::unique_ptr<WebKitScriptMessageReply, ReplyUnref> reply;
-    std::unique_ptr<JSCContext, ObjectUnref> context;
+    GObjectRef<JSCContext> context;
   };
 
   std::map<CallId, Pending> replies_;
