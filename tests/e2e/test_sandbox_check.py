@@ -18,6 +18,13 @@ MESSAGE = ("не удалось открыть Quillmarch Studio: песочни
 
 
 class SandboxCheckTest(harness.TestCase):
+    def setUp(self):
+        # The helper runs the program as another user id, which the test's namespace maps only
+        # when the tests were started as root on the machine.
+        if harness.RUN.user is None:
+            self.skipTest("needs a second user id: the tests were not started as root")
+        super().setUp()
+
     def launch_as_user(self, max_user_namespaces: int) -> harness.Program:
         for folder, _, files in os.walk(self.workdir):
             for name in [folder] + [os.path.join(folder, f) for f in files]:
