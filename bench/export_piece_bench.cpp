@@ -1,7 +1,7 @@
 // Native time of one report piece of the largest size: writing it into a staging folder, and
 // the whole native side of a call (argument decoding, then the write), with the bytes as the
-// bridge carries them (base64 beside the JSON text) and as a JSON array of numbers; beside
-// them, a memcpy of the same bytes as the yardstick.
+// bridge carries them (as they are, after the JSON text in a request body) and as a JSON
+// array of numbers; beside them, a memcpy of the same bytes as the yardstick.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "core/call_message.hpp"
 #include "core/command_invocation.hpp"
 #include "export/export_commands.hpp"
 #include "export/exports.hpp"
@@ -76,46 +79,33 @@ const shell::CommandDef& piece_command() {
   abort();
 }
 
-std::string base64(const std::vector<std::uint8_t>& bytes) {
-  static constexpr char kAlphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const unsigned bits = bytes[i] << 16 | bytes[i + 1] << 8 | bytes[i + 2];
-    for (int shift = 18; shift >= 0; shift -= 6) text += kAlphabet[(bits >> shift) & 63];
-  }
-  if (i + 1 == bytes.size()) {
-    const unsigned bits = bytes[i] << 16;
-    text += std::string{kAlphabet[bits >> 18], kAlphabet[(bits >> 12) & 63], '=', '='};
-  } else if (i + 2 == bytes.size()) {
-    const unsigned bits = bytes[i] << 16 | bytes[i + 1] << 8;
-    text += std::string{kAlphabet[bits >> 18], kAlphabet[(bits >> 12) & 63],
-                        kAlphabet[(bits >> 6) & 63], '='};
-  }
-  return text;
-}
-
-// The call as the bridge delivers it: a short JSON text and the bytes as base64 beside it.
+// The call as the bridge delivers it: a request body of a short header (the secret, the
+// command, the JSON text of the arguments) and the bytes as they are after it.
 void DecodeAndWriteFullPiece(benchmark::State& state) {
   Bench bench;
   const auto piece = full_piece();
-  const std::string encoded = base64(piece);
+  const std::string secret(64, 's');
   const shell::CommandDef& def = piece_command();
   for (auto _ : state) {
     state.PauseTiming();  // the page's side: the call as it arrives
     bool first = false;
-    shell::Invocation call;
-    call.command = def.name;
     const std::string file = bench.next_file(first);
-    call.args_json = "{\"id\":\"";
-    call.args_json.append(kId)
-        .append("\",\"file\":\"")
-        .append(file)
-        .append("\",\"bytes\":[],\"first\":");
-    call.args_json.append(first ? "true}" : "false}");
-    call.attached_bytes = {{"bytes", encoded}};
+    const nlohmann::json args_json = {
+        {"id", kId}, {"file", file}, {"bytes", nlohmann::json::array()}, {"first", first}};
+    std::string body =
+        nlohmann::json::array({secret, def.name, args_json.dump(), "bytes", piece.size()}).dump();
+    body += '\0';
+    body.append(piece.begin(), piece.end());
     state.ResumeTiming();
+    auto message = shell::decode_call_request(body, secret);
+    if (!message.ok()) {
+      state.SkipWithError(message.error().c_str());
+      break;
+    }
+    shell::Invocation call;
+    call.command = message->command;
+    call.args_json = std::move(message->args_json);
+    call.attached_bytes = std::move(message->attached_bytes);
     auto args = shell::decode_call_args(def, call);
     if (!args.ok()) {
       state.SkipWithError(args.error().c_str());

@@ -1,11 +1,12 @@
-// A call's message and arguments as the bridge decodes them for each report export command,
-// checked against the rules written out plainly over nlohmann's event parser. The first byte
-// picks the command; the rest is the message's items after the command, each after a byte
-// 0xFF: the arguments' JSON text, then the key and the base64 text of each byte array
-// attached beside the text, as the bridge's page script sends large ones.
+// A call's request body and arguments as the bridge decodes them for each report export
+// command, checked against the rules written out plainly (the arguments' over nlohmann's event
+// parser). The first byte picks the command; the rest is the body of the request, as the
+// bridge's relay sends calls that carry byte arrays: the header's JSON text
+// [secret, command, args, key 1, length 1, ...], a NUL, then the arrays' bytes.
 //
-// A message with an item left over or a NUL in an item must be refused as malformed. On valid
-// JSON nested at most as deep as the decoder allows, the decoder must give exactly the answer
+// A body whose header is not such an array with the right secret, or whose lengths do not add
+// up to the bytes after it, must be refused as malformed. On arguments that are valid JSON
+// nested at most as deep as the decoder allows, the decoder must give exactly the answer
 // below: the same values, or the same refusal. On anything else it must refuse.
 
 #include <cstddef>
@@ -106,34 +107,6 @@ class Members final : public nlohmann::json_sax<Json> {
   std::size_t items_ = 0;
 };
 
-// Canonical base64, decoded one bit at a time: the standard alphabet, "=" padding only at the
-// end and only as much as the length needs, no stray bits.
-std::optional<std::vector<std::uint8_t>> plain_base64(std::string_view text) {
-  static const std::string_view alphabet =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  if (text.size() % 4 != 0) return std::nullopt;
-  std::size_t padding = 0;
-  while (padding < text.size() && text[text.size() - 1 - padding] == '=') ++padding;
-  if (padding > 2) return std::nullopt;
-  std::vector<bool> bits;
-  for (char c : text.substr(0, text.size() - padding)) {
-    const std::size_t value = alphabet.find(c);
-    if (value == std::string_view::npos) return std::nullopt;
-    for (int b = 5; b >= 0; --b) bits.push_back((value >> b) & 1);
-  }
-  std::vector<std::uint8_t> out;
-  std::size_t i = 0;
-  for (; i + 8 <= bits.size(); i += 8) {
-    unsigned byte = 0;
-    for (int b = 0; b < 8; ++b) byte = byte << 1 | bits[i + b];
-    out.push_back(static_cast<std::uint8_t>(byte));
-  }
-  for (; i < bits.size(); ++i)
-    if (bits[i]) return std::nullopt;
-  if (out.size() != text.size() / 4 * 3 - padding) return std::nullopt;
-  return out;
-}
-
 // The refusal text the decoder must give, or nothing when it must accept; `last` gets the
 // member each declaration takes its value from.
 std::optional<std::string> expected_refusal(const std::vector<shell::ArgDecl>& decls,
@@ -192,12 +165,11 @@ void check(const shell::CommandDef& command, const shell::Invocation& call) {
   for (const shell::AttachedBytes& attached : call.attached_bytes) {
     for (std::size_t i = 0; i < command.args.size(); ++i) {
       if (command.args[i].key != attached.key || command.args[i].type != ArgType::Bytes) continue;
-      const auto attached_bytes = plain_base64(attached.base64);
-      if (!attached_bytes || !bytes[i].empty()) {
+      if (!bytes[i].empty()) {
         if (decoded || decoded.error() != "malformed command call") std::abort();
         return;
       }
-      bytes[i] = *attached_bytes;
+      bytes[i] = attached.bytes;
     }
   }
 
@@ -218,32 +190,62 @@ void check(const shell::CommandDef& command, const shell::Invocation& call) {
   }
 }
 
+// What the body must decode to, or nothing when it must be refused: every item of the header
+// read one by one, and the bytes cut by the lengths in arithmetic wide enough not to wrap.
+std::optional<shell::CallMessage> expected_message(std::string_view body, std::string_view secret) {
+  const std::size_t end = body.find('\0');
+  if (end == std::string_view::npos) return std::nullopt;
+  const Json header = Json::parse(body.substr(0, end), nullptr, false);
+  if (header.is_discarded() || !header.is_array() || header.size() < 3 || header.size() % 2 == 0)
+    return std::nullopt;
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (i >= 3 && i % 2 == 0) continue;
+    if (!header[i].is_string()) return std::nullopt;
+    texts.push_back(header[i].get<std::string>());
+    if (texts.back().find('\0') != std::string::npos) return std::nullopt;
+  }
+  if (texts[0] != secret) return std::nullopt;
+  shell::CallMessage message{texts[1], texts[2]};
+  unsigned __int128 at = end + 1;
+  for (std::size_t i = 4; i < header.size(); i += 2) {
+    if (!header[i].is_number_unsigned()) return std::nullopt;
+    const unsigned __int128 size = header[i].get<std::uint64_t>();
+    if (at + size > body.size()) return std::nullopt;
+    const auto* data =
+        reinterpret_cast<const std::uint8_t*>(body.data()) + static_cast<std::size_t>(at);
+    message.attached_bytes.push_back(
+        {texts[1 + i / 2], std::vector<std::uint8_t>(data, data + static_cast<std::size_t>(size))});
+    at += size;
+  }
+  if (at != body.size()) return std::nullopt;
+  return message;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::vector<shell::CommandDef> commands = quillmarch::export_::commands();
+  static const std::string kSecret = "s";
   if (size == 0) return 0;
   const shell::CommandDef& command = commands[data[0] % commands.size()];
-  std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
-  std::vector<shell::MessageItem> items{command.name};
-  bool malformed = false;
-  for (;;) {
-    const std::size_t split = rest.find('\xFF');
-    const std::string_view item = rest.substr(0, split);
-    malformed = malformed || item.find('\0') != std::string_view::npos;
-    items.emplace_back(std::string(item));
-    if (split == std::string_view::npos) break;
-    rest.remove_prefix(split + 1);
-  }
-  malformed = malformed || items.size() % 2 != 0;
+  const std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  auto message = shell::decode_call_message(std::move(items));
+  const auto expected = expected_message(body, kSecret);
+  auto message = shell::decode_call_request(body, kSecret);
   if (!message) {
-    if (!malformed || message.error() != "malformed command call") std::abort();
+    if (expected || message.error() != "malformed command call") std::abort();
     return 0;
   }
-  if (malformed || message->command != command.name) std::abort();
-  check(command, shell::Invocation{
-                     message->command, "main", {}, message->args_json, message->attached_bytes});
+  if (!expected || message->command != expected->command ||
+      message->args_json != expected->args_json ||
+      message->attached_bytes.size() != expected->attached_bytes.size())
+    std::abort();
+  for (std::size_t i = 0; i < expected->attached_bytes.size(); ++i)
+    if (message->attached_bytes[i].key != expected->attached_bytes[i].key ||
+        message->attached_bytes[i].bytes != expected->attached_bytes[i].bytes)
+      std::abort();
+  check(command,
+        shell::Invocation{command.name, "main", {}, message->args_json, message->attached_bytes});
   return 0;
 }

@@ -5,7 +5,7 @@ text would be, whatever way the bridge carries it."""
 import os
 
 import harness
-from harness import STUDIO_PAGE
+from harness import STUDIO_8443, STUDIO_PAGE
 
 ID = "0123456789abcdef"
 TITLE = "Bytes"
@@ -95,6 +95,49 @@ class BridgeByteArraysTest(harness.TestCase):
             with self.subTest(file=name), open(os.path.join(result, name), "rb") as f:
                 self.assertEqual(f.read(), content)
 
+        self.request_close(program.wait_window())
+        self.assertEqual(program.wait_exit(), 0)
+
+
+# Sends the call address a request as the relay would, with a secret of its own guessing.
+FORGE_SCRIPT = """
+const forge = async (secret) => {
+  const args = JSON.stringify({id: '0123456789abcdef', title: 'Forged'});
+  const head = new TextEncoder().encode(JSON.stringify([secret, 'begin_report_export', args]));
+  const body = new Uint8Array(head.length + 1);
+  body.set(head);
+  try {
+    const response = await fetch('shell-call://bridge/', {method: 'POST', body});
+    return {status: response.status, text: await response.text()};
+  } catch (e) {
+    return {failed: String(e)};
+  }
+};
+const attempts = async () => ({guessed: await forge('0'.repeat(64)), empty: await forge('')});
+"""
+
+REFUSED = {"status": 400, "text": "malformed command call"}
+
+
+class CallAddressTest(harness.TestCase):
+    def test_requests_without_the_windows_secret_make_no_call(self):
+        self.serve(STUDIO_PAGE, harness.page(FORGE_SCRIPT + """
+          window.addEventListener('message', async (m) => {
+            if (m.data !== 'frame done') return;
+            await report('page', await attempts());
+          });
+        """, body=f"<iframe src='{STUDIO_8443}/frame'></iframe>"))
+        self.serve(STUDIO_8443 + "/frame", harness.page(FORGE_SCRIPT + """
+          attempts().then(async (outcomes) => {
+            await report('frame', outcomes);
+            window.top.postMessage('frame done', '*');
+          });
+        """))
+        program = self.launch()
+        for where in ("frame", "page"):
+            with self.subTest(where):
+                self.assertEqual(self.wait_report(where), {"guessed": REFUSED, "empty": REFUSED})
+        self.assertEqual(os.listdir(self.desktop), [])
         self.request_close(program.wait_window())
         self.assertEqual(program.wait_exit(), 0)
 

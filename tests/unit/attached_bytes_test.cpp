@@ -26,12 +26,12 @@ shell::Result<shell::CommandArgs> decode(const std::string& json,
 }
 
 TEST(AttachedBytes, TakeThePlaceOfTheEmptyArray) {
-  auto args = decode(R"({"id":"7","bytes":[],"first":true})", {{"bytes", "AAH/"}});
+  auto args = decode(R"({"id":"7","bytes":[],"first":true})", {{"bytes", {0, 1, 255}}});
   ASSERT_TRUE(args.ok()) << args.error();
   EXPECT_EQ(args->bytes("bytes"), (std::vector<std::uint8_t>{0, 1, 255}));
   EXPECT_EQ(args->string("id"), "7");
 
-  auto none = decode(R"({"id":"7","bytes":[],"first":true})", {{"bytes", ""}});
+  auto none = decode(R"({"id":"7","bytes":[],"first":true})", {{"bytes", {}}});
   ASSERT_TRUE(none.ok()) << none.error();
   EXPECT_TRUE(none->bytes("bytes").empty());
 }
@@ -45,20 +45,22 @@ TEST(AttachedBytes, TheTextStillDecidesEveryRefusal) {
   const Case cases[] = {
       // An array where a string belongs is refused as the full array would be.
       {R"({"id":[],"bytes":[],"first":true})",
-       {{"id", "AAH/"}},
+       {{"id", {0, 1, 255}}},
        "invalid args for command write_report_piece: key `id` must be a string"},
       {R"({"id":"7","bytes":[],"first":[]})",
-       {{"first", "AA=="}},
+       {{"first", {0}}},
        "invalid args for command write_report_piece: key `first` must be true or false"},
       {R"({"bytes":[],"first":true})",
-       {{"bytes", "AA=="}},
+       {{"bytes", {0}}},
        "invalid args for command write_report_piece: missing key `id`"},
       {R"({"id":"7","bytes":[],)",
-       {{"bytes", "AA=="}},
+       {{"bytes", {0}}},
        "invalid args for command write_report_piece: the arguments are not valid JSON"},
       // What only a broken bridge script could send.
-      {R"({"id":"7","bytes":[],"first":true})", {{"bytes", "AA="}}, "malformed command call"},
-      {R"({"id":"7","bytes":[1],"first":true})", {{"bytes", "AA=="}}, "malformed command call"},
+      {R"({"id":"7","bytes":[],"first":true})",
+       {{"bytes", {0}}, {"bytes", {1}}},
+       "malformed command call"},
+      {R"({"id":"7","bytes":[1],"first":true})", {{"bytes", {0}}}, "malformed command call"},
   };
   for (const Case& c : cases) {
     auto args = decode(c.json, c.attached);
@@ -68,7 +70,7 @@ TEST(AttachedBytes, TheTextStillDecidesEveryRefusal) {
 }
 
 TEST(AttachedBytes, ForAKeyThatIsNotDeclaredAreIgnored) {
-  auto args = decode(R"({"id":"7","bytes":[5],"first":false,"extra":[]})", {{"extra", "AA=="}});
+  auto args = decode(R"({"id":"7","bytes":[5],"first":false,"extra":[]})", {{"extra", {0}}});
   ASSERT_TRUE(args.ok()) << args.error();
   EXPECT_EQ(args->bytes("bytes"), (std::vector<std::uint8_t>{5}));
 }

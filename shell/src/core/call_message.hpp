@@ -1,33 +1,46 @@
 #pragma once
-// A command call as the bridge's relay script hands it to the native side, and its one
-// decoder. Portable: the backend reads the message's items as text and passes them here.
+// A command call as the bridge's relay script hands it to the native side, and its decoders.
+// Portable: the backend hands over the message's items as text, or the request's body.
 //
-// Wire form: one JavaScript array of strings, in this order:
-//   [command, args, key 1, base64 1, key 2, base64 2, ...]
-//   command   the command's name as the page gave it, converted to a string
-//   args      the arguments as one JSON text (JSON.stringify of the page's value)
-//   key i     the key of the arguments' object whose byte array travels beside the text
-//   base64 i  that byte array as base64; the text holds an empty array at the key
-// The backend's relay script writes it; nothing else can reach the handler.
+// The relay reaches the native side in one of two ways:
+// - A message, for a call whose arguments are all in their JSON text: one JavaScript array of
+//   two strings, [command, args].
+//     command  the command's name as the page gave it, converted to a string
+//     args     the arguments as one JSON text (JSON.stringify of the page's value)
+// - A request, for a call that carries large byte arrays beside the text: a POST to the
+//   bridge's call address whose body is a header, one NUL byte, then the byte arrays one after
+//   another, with nothing after them.
+//     header    the UTF-8 JSON text of an array [secret, command, args, key 1, length 1, ...]
+//     secret    the window's call secret: only its relay knows it, so a page or a frame that
+//               sends a request to the call address itself cannot make a call
+//     key i     the key of the arguments' object whose byte array travels beside the text; the
+//               text holds an empty array at that key
+//     length i  that array's length in bytes, a whole number
+// The backend's relay script writes both; nothing else can reach the handler or knows the
+// secret.
 //
 // Failure text, the same for every fault: "malformed command call". A message is malformed
-// when it has fewer than two items or an odd number of them, when an item is not a string,
-// or when an item holds a NUL character: read as a C string, "open_report_export\0x" would
-// call open_report_export.
+// when it does not hold exactly two items, when an item is not a string, or when an item holds
+// a NUL character: read as a C string, "open_report_export\0x" would call open_report_export.
+// A request is malformed when it has no NUL byte, when its header is not such an array (the
+// secret wrong, an item of the wrong type, a text holding a NUL), or when the lengths do not
+// add up to the bytes after the header.
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/result.hpp"
 
 namespace shell {
 
-// A large byte array of the arguments that travels beside their JSON text, as base64; the
-// text holds an empty array at its key.
+// A large byte array of the arguments that travels beside their JSON text; the text holds an
+// empty array at its key.
 struct AttachedBytes {
   std::string key;
-  std::string base64;
+  std::vector<std::uint8_t> bytes;
 };
 
 struct CallMessage {
@@ -43,5 +56,8 @@ using MessageItem = std::optional<std::string>;
 inline constexpr const char* kMalformedCall = "malformed command call";
 
 Result<CallMessage> decode_call_message(std::vector<MessageItem> items);
+
+// `secret` is the window's; an empty one matches no request.
+Result<CallMessage> decode_call_request(std::string_view body, std::string_view secret);
 
 }  // namespace shell

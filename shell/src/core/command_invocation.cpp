@@ -3,7 +3,6 @@
 #include <exception>
 #include <optional>
 
-#include "core/base64.hpp"
 #include "shell/url.hpp"
 
 namespace shell {
@@ -25,10 +24,9 @@ Result<CommandArgs> decode_call_args(const CommandDef& def, const Invocation& ca
     for (const ArgDecl& d : def.args)
       if (d.key == attached.key) decl = &d;
     if (decl == nullptr || decl->type != ArgType::Bytes) continue;
-    std::optional<std::vector<std::uint8_t>> bytes = decode_base64(attached.base64);
     // Only the bridge's own script attaches bytes, and always in place of an empty array.
-    if (!bytes || !args->bytes(attached.key).empty()) return fail(kMalformedCall);
-    args->set(attached.key, std::move(*bytes));
+    if (!args->bytes(attached.key).empty()) return fail(kMalformedCall);
+    args->set(attached.key, attached.bytes);
   }
   return args;
 }

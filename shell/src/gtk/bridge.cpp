@@ -7,11 +7,16 @@
 #include "core/command_invocation.hpp"
 #include "gtk/app_impl.hpp"
 #include "gtk/bridge_scripts.hpp"
+#include "gtk/call_requests.hpp"
 #include "gtk/injected_scripts.hpp"
+#include "posix/random_hex.hpp"
 
 namespace shell {
 
 namespace {
+
+// The view's data key under which its bridge is found while connected.
+constexpr const char* kBridgeKey = "shell-bridge";
 
 // The item at `index` as text, whole, or nothing when it is not a string: the decoder judges.
 MessageItem item_at(JSCValue* array, guint index) {
@@ -38,12 +43,13 @@ std::vector<MessageItem> items_of(JSCValue* message) {
 Bridge::Bridge(App& app, std::string window_label)
     : app_(app),
       window_label_(std::move(window_label)),
+      call_secret_(random_hex(32).value_or("")),
       pending_(std::make_shared<PendingReplies>()) {}
 
 Bridge::~Bridge() { disconnect(); }
 
 void Bridge::add_scripts(WebKitUserContentManager* scripts) {
-  injected::add_to_top_frame(scripts, bridge::relay_script(), bridge::kWorldName);
+  injected::add_to_top_frame(scripts, bridge::relay_script(call_secret_), bridge::kWorldName);
   injected::add_to_top_frame(scripts, bridge::page_script(app_.impl().bridge_object), nullptr);
 }
 
@@ -55,6 +61,7 @@ void Bridge::connect(WebKitUserContentManager* scripts, WebKitWebView* view) {
   std::string signal = std::string("script-message-with-reply-received::") + bridge::kHandlerName;
   handler_id_ = g_signal_connect(scripts_, signal.c_str(), G_CALLBACK(on_message), this);
   load_handler_id_ = g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_object_set_data(G_OBJECT(view_), kBridgeKey, this);
   // A document restored from the page cache commits with the address the page last gave
   // itself (pushState), not the one it was loaded from; without the cache it loads anew.
   webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view_), FALSE);
@@ -77,7 +84,10 @@ void Bridge::disconnect() {
   pending_->clear();
   if (scripts_ == nullptr) return;
   g_signal_handler_disconnect(scripts_, handler_id_);
-  if (view_ != nullptr) g_signal_handler_disconnect(view_, load_handler_id_);
+  if (view_ != nullptr) {
+    g_signal_handler_disconnect(view_, load_handler_id_);
+    g_object_set_data(G_OBJECT(view_), kBridgeKey, nullptr);
+  }
   webkit_user_content_manager_unregister_script_message_handler_in_world(
       scripts_, bridge::kHandlerName, bridge::kWorldName);
   g_object_unref(scripts_);
@@ -95,22 +105,58 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
   return TRUE;
 }
 
+void Bridge::take_requests_of(WebKitWebContext* context) {
+  webkit_web_context_register_uri_scheme(context, bridge::kCallScheme, on_request, nullptr,
+                                         nullptr);
+  bridge::allow_call_scheme(context);
+}
+
+void Bridge::on_request(WebKitURISchemeRequest* request, gpointer) {
+  try {
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    auto* bridge = view != nullptr
+                       ? static_cast<Bridge*>(g_object_get_data(G_OBJECT(view), kBridgeKey))
+                       : nullptr;
+    if (bridge == nullptr) {
+      bridge::finish_call_request(request, fail(kMalformedCall));
+      return;
+    }
+    bridge->take_request(request);
+  } catch (...) {
+    bridge::finish_call_request(request, fail("the command call failed"));
+  }
+}
+
 void Bridge::take_call(JSCValue* message, WebKitScriptMessageReply* reply) {
   Result<CallMessage> decoded = decode_call_message(items_of(message));
   if (!decoded) {
     webkit_script_message_reply_return_error_message(reply, decoded.error().c_str());
     return;
   }
+  // The reply stays here, on the main thread.
+  run(std::move(decoded.value()), pending_->keep(reply, jsc_value_get_context(message)));
+}
 
+void Bridge::take_request(WebKitURISchemeRequest* request) {
+  std::optional<std::string> body = bridge::read_call_body(request);
+  Result<CallMessage> decoded =
+      body ? decode_call_request(*body, call_secret_) : Result<CallMessage>(fail(kMalformedCall));
+  if (!decoded) {
+    bridge::finish_call_request(request, fail(decoded.error()));
+    return;
+  }
+  run(std::move(decoded.value()), pending_->keep(request));
+}
+
+void Bridge::run(CallMessage decoded, PendingReplies::CallId id) {
   App::Impl& impl = app_.impl();
   // The caller is judged by the address its document was loaded from, never by anything
   // the page sends or sets.
-  Invocation call{std::move(decoded->command), window_label_,
-                  page_address(loaded_address_, impl.local_scheme), std::move(decoded->args_json),
-                  std::move(decoded->attached_bytes)};
+  Invocation call{std::move(decoded.command), window_label_,
+                  page_address(loaded_address_, impl.local_scheme), std::move(decoded.args_json),
+                  std::move(decoded.attached_bytes)};
 
-  // The worker carries the call's id and plain data; the reply stays here, on the main thread.
-  const PendingReplies::CallId id = pending_->keep(reply, jsc_value_get_context(message));
+  // The worker carries the call's id and plain data.
   std::weak_ptr<PendingReplies> replies = pending_;
   App* app = &app_;
   impl.runner.submit([app, replies, id, call = std::move(call)] {

@@ -1,6 +1,7 @@
 #pragma once
-// The native end of the command bridge of one window: takes calls from the relay script,
-// runs them on the command runner and answers on the main loop. The replies it owes stay on
+// The native end of the command bridge of one window: takes calls from the relay script, as
+// script messages and as requests of the call address (gtk/call_requests.hpp), runs them on
+// the command runner and answers on the main loop. The replies it owes stay on
 // the main thread, kept by call id; closing the window drops those not yet answered.
 
 #include <webkit2/webkit2.h>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/call_message.hpp"
 #include "gtk/pending_replies.hpp"
 #include "shell/app.hpp"
 
@@ -30,14 +32,23 @@ class Bridge {
   void connect(WebKitUserContentManager* scripts, WebKitWebView* view);
   void disconnect();
 
+  // Sends each request of the call address on `context` to the bridge of its view.
+  static void take_requests_of(WebKitWebContext* context);
+
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
                              WebKitScriptMessageReply* reply, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static void on_request(WebKitURISchemeRequest* request, gpointer);
   void take_call(JSCValue* message, WebKitScriptMessageReply* reply);
+  void take_request(WebKitURISchemeRequest* request);
+  void run(CallMessage call, PendingReplies::CallId id);
 
   App& app_;
   std::string window_label_;
+  // Known to this window's relay script alone; empty (no request makes a call) when the
+  // system gave no random bytes.
+  std::string call_secret_;
   WebKitUserContentManager* scripts_ = nullptr;
   WebKitWebView* view_ = nullptr;
   gulong handler_id_ = 0;

@@ -32,13 +32,13 @@
   const plainProto = Object.prototype;
   const Bytes = Uint8Array;
   const bufferOf = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Uint8Array.prototype), 'buffer').get;
-  const canAttach = typeof Uint8Array.prototype.toBase64 === 'function';
+  const wellFormed = String.prototype.isWellFormed;
   // Defines rather than assigns, so that no setter a page puts on a prototype sees the call.
   const defineAt = (target, key, value) =>
     defineProperty(target, key, { value, enumerable: true, writable: true, configurable: true });
   const append = (list, value) => defineAt(list, list.length, value);
 
-  // A large array of whole numbers 0..255 travels beside the JSON text as base64: a quarter
+  // A large array of whole numbers 0..255 travels beside the JSON text as bytes: a quarter
   // of a megabyte as text of numbers costs the page, the transfer and the native side several
   // times more. Anything else in it, and every smaller array, goes as JSON.
   const kMinAttached = 1024;
@@ -61,7 +61,7 @@
     const attached = [];
     const buffers = [];
     if (args === undefined) return { text: '{}', attached, buffers };
-    if (canAttach && args !== null && typeof args === 'object' && !isArray(args) &&
+    if (args !== null && typeof args === 'object' && !isArray(args) &&
         args.toJSON === undefined) {
       const proto = protoOf(args);
       if (proto === plainProto || proto === null) {
@@ -70,7 +70,8 @@
         for (let i = 0; i < keys.length; ++i) {
           const key = keys[i];
           let value = args[key];
-          const bytes = bytesOf(value);
+          // A key the native side could not read back whole stays in the text with its value.
+          const bytes = apply(wellFormed, key, []) ? bytesOf(value) : null;
           if (bytes !== null) {
             append(attached, key);
             append(attached, bytes);

@@ -1,16 +1,19 @@
 // The isolated world's side of the command bridge: takes the channel the page's `invoke` hands
-// over, passes each call to the native handler and answers back over the channel. Only this
-// world can reach the handler.
+// over, passes each call to the native side and answers back over the channel. Only this
+// world can reach the handler, and only it knows the call secret.
 //
-// The message to the handler is an array of strings:
-//   [command, args JSON text, key 1, base64 1, key 2, base64 2, ...]
-// with one key and base64 text for each byte array the page sent beside the JSON text.
+// A call whose arguments are all in their JSON text goes to the handler as a message
+// [command, args JSON text]. A call that carries byte arrays beside the text goes as a POST
+// request to the call address, the bytes as they are in its body:
+//   header (UTF-8 JSON of [secret, command, args JSON text, key 1, length 1, ...]), a NUL
+//   byte, then the arrays one after another;
+// answered with status 200 and the answer's JSON text, or with the refusal text.
 //
-// This file is one function; the shell calls it with { handlerName, connectEvent, readyEvent }
-// as the top document starts.
+// This file is one function; the shell calls it with { handlerName, callAddress, callSecret,
+// connectEvent, readyEvent } as the top document starts.
 (settings) => {
   'use strict';
-  const { handlerName, connectEvent, readyEvent } = settings;
+  const { handlerName, callAddress, callSecret, connectEvent, readyEvent } = settings;
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers[handlerName];
   if (!handler) return;
@@ -19,6 +22,33 @@
     if (e !== null && typeof e === 'object' && typeof e.message === 'string') return e.message;
     return String(e);
   };
+  const encoder = new TextEncoder();
+
+  const request = (command, args, attached) => {
+    const header = [callSecret, command, args];
+    let size = 0;
+    for (let i = 0; i + 1 < attached.length; i += 2) {
+      const bytes = attached[i + 1];
+      if (!(bytes instanceof Uint8Array)) throw new Error('malformed command call');
+      header.push(String(attached[i]), bytes.length);
+      size += bytes.length;
+    }
+    const head = encoder.encode(JSON.stringify(header));
+    const body = new Uint8Array(head.length + 1 + size);
+    body.set(head, 0);
+    let at = head.length + 1;
+    for (let i = 1; i < attached.length; i += 2) {
+      body.set(attached[i], at);
+      at += attached[i].length;
+    }
+    return fetch(callAddress, { method: 'POST', body, credentials: 'omit', cache: 'no-store',
+                                redirect: 'error', referrerPolicy: 'no-referrer' })
+      .then((response) => response.text().then((text) => {
+        if (response.status !== 200) throw text;
+        return text;
+      }));
+  };
+
   let port = null;
   window.addEventListener(connectEvent, (event) => {
     if (port !== null || !event.ports || event.ports.length !== 1) return;
@@ -31,15 +61,12 @@
       const id = call.id;
       let sent;
       try {
-        const message = [String(call.command), String(call.args)];
+        const command = String(call.command);
+        const args = String(call.args);
         const attached = call.attached;
-        if (Array.isArray(attached)) {
-          for (let i = 0; i + 1 < attached.length; i += 2) {
-            if (!(attached[i + 1] instanceof Uint8Array)) throw new Error('malformed command call');
-            message.push(String(attached[i]), attached[i + 1].toBase64());
-          }
-        }
-        sent = handler.postMessage(message);
+        sent = Array.isArray(attached) && attached.length > 0
+                   ? request(command, args, attached)
+                   : handler.postMessage([command, args]);
       } catch (e) {
         port.postMessage({ id, ok: false, error: errorText(e) });
         return;

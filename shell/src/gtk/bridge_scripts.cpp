@@ -1,5 +1,6 @@
 #include "gtk/bridge_scripts.hpp"
 
+#include "gtk/call_requests.hpp"
 #include "gtk/injected_scripts.hpp"
 
 namespace shell::bridge {
@@ -20,8 +21,10 @@ std::string page_script(std::string_view global_name) {
                                                      {"readyEvent", kReadyEvent}});
 }
 
-std::string relay_script() {
+std::string relay_script(std::string_view call_secret) {
   return injected::call(injected::bridge_relay_js(), {{"handlerName", kHandlerName},
+                                                      {"callAddress", kCallAddress},
+                                                      {"callSecret", std::string(call_secret)},
                                                       {"connectEvent", kConnectEvent},
                                                       {"readyEvent", kReadyEvent}});
 }

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "gtk/call_requests.hpp"
+
 namespace shell {
 
 PendingReplies::CallId PendingReplies::keep(WebKitScriptMessageReply* reply, JSCContext* context) {
@@ -13,11 +15,30 @@ PendingReplies::CallId PendingReplies::keep(WebKitScriptMessageReply* reply, JSC
   return id;
 }
 
+PendingReplies::CallId PendingReplies::keep(WebKitURISchemeRequest* request) {
+  Pending pending{nullptr, {}, GObjectRef<WebKitURISchemeRequest>::share(request)};
+  const CallId id = ++last_id_;
+  replies_.emplace(id, std::move(pending));
+  return id;
+}
+
+void PendingReplies::clear() {
+  std::map<CallId, Pending> left = std::move(replies_);
+  replies_.clear();
+  for (auto& [id, pending] : left)
+    if (pending.request)
+      bridge::finish_call_request(pending.request.get(), fail("the window has closed"));
+}
+
 void PendingReplies::answer(CallId id, const Result<std::string>& result) {
   auto found = replies_.find(id);
   if (found == replies_.end()) return;
   Pending pending = std::move(found->second);
   replies_.erase(found);
+  if (pending.request) {
+    bridge::finish_call_request(pending.request.get(), result);
+    return;
+  }
   if (!result) {
     webkit_script_message_reply_return_error_message(pending.reply.get(), result.error().c_str());
     return;

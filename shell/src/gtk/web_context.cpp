@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include "gtk/bridge.hpp"
 #include "gtk/local_scheme.hpp"
 #include "shell/file_name.hpp"
 #include "web_process/navigation_messages.hpp"
@@ -89,6 +90,7 @@ Result<GObjectRef<WebKitWebContext>> create_web_context(
   if (Result<void> trusted = trust_certificates(web_context, context); !trusted)
     return std::move(trusted).take_error();
   register_local_scheme(web_context, local_scheme, context.content);
+  Bridge::take_requests_of(web_context);
   g_signal_connect(web_context, "download-started", G_CALLBACK(refuse_download_without_view),
                    nullptr);
   return owned;

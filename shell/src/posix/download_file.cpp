@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <cstdlib>
 
 #include "core/download_name.hpp"
+#include "posix/random_hex.hpp"
 #include "shell/folder_listing.hpp"
 #include "shell/system_error.hpp"
 
@@ -20,25 +20,6 @@ namespace shell {
 namespace {
 
 constexpr unsigned kMaxNumber = 10000;
-
-std::string random_hex(std::size_t bytes) {
-  unsigned char raw[16] = {};
-  if (bytes > sizeof raw) bytes = sizeof raw;
-  std::size_t got = 0;
-  while (got < bytes) {
-    ssize_t n = ::getrandom(raw + got, bytes - got, 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // a collision is then only likelier: mkdirat still never reuses
-    got += static_cast<std::size_t>(n);
-  }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < bytes; ++i) {
-    out += kDigits[raw[i] >> 4];
-    out += kDigits[raw[i] & 15];
-  }
-  return out;
-}
 
 UniqueFd open_folder(const std::string& path) {
   return UniqueFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -57,9 +38,10 @@ int move_without_replacing(int from_dir, const std::string& from, int to_dir,
 
 constexpr char kPrivatePrefix[] = ".download-";
 
-// "<prefix><pid>-<random>": the process that made it.
+// "<prefix><pid>-<random>": the process that made it. Without random bytes a collision is
+// only likelier: mkdirat still never reuses a folder.
 std::string private_folder_name() {
-  return kPrivatePrefix + std::to_string(::getpid()) + "-" + random_hex(6);
+  return kPrivatePrefix + std::to_string(::getpid()) + "-" + random_hex(6).value_or("000000000000");
 }
 
 // Removes the private folders of processes that have ended, when empty: the engine removes
