@@ -31,6 +31,9 @@ import x11  # noqa: E402
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 FIGURES = ["native", "startup", "second", "idle", "bridge", "export"]
 TIMEOUT = 180.0
+# The export rate of the bridge that carried byte arrays as base64 text in a script message
+# (bench/README.md): the request body that replaced it must at least double it.
+EXPORT_BEFORE_MB_S = 47
 PIECE = 262144
 
 
@@ -314,14 +317,14 @@ def startup_and_memory(world, runs):
     for yard, what in ((mb, "MiniBrowser"), (boxed, "MiniBrowser --enable-sandbox")):
         figures += [
             Figure(f"exec to the studio page's load event; yardstick {what}", "ms", ours["load"],
-                   yard["load"], what + ", same page", "ratio <= 0.8",
-                   lambda f: f.ratio <= 0.8, digits=0),
+                   yard["load"], what + ", same page", "ratio <= 0.65",
+                   lambda f: f.ratio <= 0.65, digits=0),
             Figure(f"peak resident memory, UI process; yardstick {what}", "MiB", ours["ui"],
-                   yard["ui"], what + ", its UI process", "ratio <= 1.0",
-                   lambda f: f.ratio <= 1.0),
+                   yard["ui"], what + ", its UI process", "ratio <= 0.9",
+                   lambda f: f.ratio <= 0.9),
             Figure(f"peak resident memory, all processes (sum of each one's peak); yardstick {what}",
                    "MiB", ours["total"], yard["total"], what + ", all its processes",
-                   "ratio <= 1.0", lambda f: f.ratio <= 1.0),
+                   "ratio <= 0.9", lambda f: f.ratio <= 0.9),
         ]
     return figures
 
@@ -446,8 +449,7 @@ def bridge(world, runs, native_ms):
                 f"page and transfer {transfer:.2f} ms")
     return [Figure("round trip of one write_report_piece of 262,144 bytes, in the page", "ms",
                    trips, floor, "the page's JSON.stringify of the same arguments",
-                   "<= 1.6 x floor and median <= 8 ms",
-                   lambda f: f.median <= 1.6 * median_floor and f.median <= 8, note, digits=2)]
+                   "<= 0.8 x floor", lambda f: f.median <= 0.8 * median_floor, note, digits=2)]
 
 
 def expected_digest(total):
@@ -515,8 +517,9 @@ def export(world, runs):
     per_call = statistics.median(r["callMedian"] for r in reports)
     checked = "; ".join(sorted(set(problems))) or "every exported file matched the page's bytes"
     return [Figure("export of 64 MiB in 256 KiB pieces, page to disk", "MB/s", ours, yard,
-                   "write(2) of the same bytes in 256 KiB pieces", "MB/s and the ratio",
-                   lambda f: not problems, f"{checked}; median round trip of a piece {per_call:.2f} ms",
+                   "write(2) of the same bytes in 256 KiB pieces",
+                   f"every file exact and >= {2 * EXPORT_BEFORE_MB_S} MB/s",
+                   lambda f: not problems and f.median >= 2 * EXPORT_BEFORE_MB_S, f"{checked}; median round trip of a piece {per_call:.2f} ms",
                    digits=0)]
 
 
