@@ -19,16 +19,14 @@ std::optional<std::string> read_call_body(WebKitURISchemeRequest* request) {
   if (stream == nullptr) return std::nullopt;
   // The engine hands the body over from memory: reading it here does not wait.
   std::string body;
-  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  char chunk[64 * 1024];
   for (;;) {
-    const std::size_t at = body.size();
-    body.resize(at + kChunk);
     gsize got = 0;
-    if (!g_input_stream_read_all(stream, body.data() + at, kChunk, &got, nullptr, nullptr))
+    if (!g_input_stream_read_all(stream, chunk, sizeof chunk, &got, nullptr, nullptr))
       return std::nullopt;
-    body.resize(at + got);
+    body.append(chunk, got);
     if (body.size() > kMaxCallBody) return std::nullopt;
-    if (got < kChunk) return body;
+    if (got < sizeof chunk) return body;
   }
 }
 

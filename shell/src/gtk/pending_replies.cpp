@@ -10,13 +10,14 @@ PendingReplies::CallId PendingReplies::keep(WebKitScriptMessageReply* reply, JSC
   Pending pending{
       std::unique_ptr<WebKitScriptMessageReply, ReplyUnref>(webkit_script_message_reply_ref(reply)),
       GObjectRef<JSCContext>::share(context)};
-  const CallId id = ++last_id_;
-  replies_.emplace(id, std::move(pending));
-  return id;
+  return store(std::move(pending));
 }
 
 PendingReplies::CallId PendingReplies::keep(WebKitURISchemeRequest* request) {
-  Pending pending{nullptr, {}, GObjectRef<WebKitURISchemeRequest>::share(request)};
+  return store(Pending{nullptr, {}, GObjectRef<WebKitURISchemeRequest>::share(request)});
+}
+
+PendingReplies::CallId PendingReplies::store(Pending pending) {
   const CallId id = ++last_id_;
   replies_.emplace(id, std::move(pending));
   return id;

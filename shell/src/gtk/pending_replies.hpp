@@ -49,6 +49,8 @@ class PendingReplies {
     GObjectRef<WebKitURISchemeRequest> request{};  // instead of the two above
   };
 
+  CallId store(Pending pending);
+
   std::map<CallId, Pending> replies_;
   CallId last_id_ = 0;
 };
