@@ -99,21 +99,30 @@ class BridgeByteArraysTest(harness.TestCase):
         self.assertEqual(program.wait_exit(), 0)
 
 
-# Sends the call address a request as the relay would, with a secret of its own guessing.
+# Sends the call address requests as the relay would, with secrets of its own guessing, and
+# bodies that hold a Blob, which the engine cannot read in the UI process.
 FORGE_SCRIPT = """
-const forge = async (secret) => {
+const forge = async (secret, address = 'shell-call://bridge/', asBlob = false) => {
   const args = JSON.stringify({id: '0123456789abcdef', title: 'Forged'});
   const head = new TextEncoder().encode(JSON.stringify([secret, 'begin_report_export', args]));
-  const body = new Uint8Array(head.length + 1);
-  body.set(head);
+  const bytes = new Uint8Array(head.length + 1);
+  bytes.set(head);
   try {
-    const response = await fetch('shell-call://bridge/', {method: 'POST', body});
+    const body = asBlob ? new Blob([bytes]) : bytes;
+    const response = await fetch(address, {method: 'POST', body});
     return {status: response.status, text: await response.text()};
   } catch (e) {
     return {failed: String(e)};
   }
 };
-const attempts = async () => ({guessed: await forge('0'.repeat(64)), empty: await forge('')});
+const guess = '0'.repeat(64);
+const attempts = async () => ({
+  guessed: await forge(guess),
+  empty: await forge(''),
+  atGuessedAddress: await forge(guess, 'shell-call://bridge/' + guess),
+  blob: await forge(guess, 'shell-call://bridge/', true),
+  blobAtGuessedAddress: await forge(guess, 'shell-call://bridge/' + guess, true),
+});
 """
 
 REFUSED = {"status": 400, "text": "malformed command call"}
@@ -136,7 +145,9 @@ class CallAddressTest(harness.TestCase):
         program = self.launch()
         for where in ("frame", "page"):
             with self.subTest(where):
-                self.assertEqual(self.wait_report(where), {"guessed": REFUSED, "empty": REFUSED})
+                self.assertEqual(self.wait_report(where), {
+                    "guessed": REFUSED, "empty": REFUSED, "atGuessedAddress": REFUSED,
+                    "blob": REFUSED, "blobAtGuessedAddress": REFUSED})
         self.assertEqual(os.listdir(self.desktop), [])
         self.request_close(program.wait_window())
         self.assertEqual(program.wait_exit(), 0)

@@ -113,4 +113,28 @@ TEST(CallRequest, RefusesEveryForgedOrMalformedBodyWithOneText) {
   }
 }
 
+TEST(CallMessage, OnlyTheWindowsOwnAddressHasItsRequestRead) {
+  const std::string base = "shell-call://bridge/";
+  EXPECT_EQ(shell::window_call_address(base, kSecret), base + kSecret);
+  struct Case {
+    const char* name;
+    std::string address;
+    std::string secret = kSecret;
+    bool read;
+  };
+  const Case cases[] = {
+      {"the window's address", base + kSecret, kSecret, true},
+      {"the bare call address", base, kSecret, false},
+      {"a wrong secret", base + std::string(64, 'b'), kSecret, false},
+      {"the secret cut short", base + kSecret.substr(1), kSecret, false},
+      {"the secret and more", base + kSecret + "/", kSecret, false},
+      {"a query after it", base + kSecret + "?x", kSecret, false},
+      {"another host", "shell-call://other/" + kSecret, kSecret, false},
+      {"a shorter address", "shell-call:", kSecret, false},
+      {"a window without a secret", base, "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(shell::is_window_call_address(c.address, base, c.secret), c.read) << c.name;
+}
+
 }  // namespace

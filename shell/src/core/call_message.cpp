@@ -1,5 +1,6 @@
 #include "core/call_message.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -60,6 +61,16 @@ Result<CallMessage> decode_call_request(std::string_view body, std::string_view 
   }
   if (!rest.empty()) return fail(kMalformedCall);
   return message;
+}
+
+std::string window_call_address(std::string_view call_address, std::string_view secret) {
+  return std::string(call_address) + std::string(secret);
+}
+
+bool is_window_call_address(std::string_view address, std::string_view call_address,
+                            std::string_view secret) {
+  if (address.substr(0, call_address.size()) != call_address) return false;
+  return same_secret(address.substr(std::min(call_address.size(), address.size())), secret);
 }
 
 }  // namespace shell

@@ -22,7 +22,9 @@
 // Failure text, the same for every fault: "malformed command call". A message is malformed
 // when it does not hold exactly two items, when an item is not a string, or when an item holds
 // a NUL character: read as a C string, "open_report_export\0x" would call open_report_export.
-// A request is malformed when it has no NUL byte, when its header is not such an array (the
+// A request is refused unread unless it was sent to the window's own call address (the
+// bridge's call address followed by the secret). A request is malformed when it has no NUL
+// byte, when its header is not such an array (the
 // secret wrong, an item of the wrong type, a text holding a NUL), or when the lengths do not
 // add up to the bytes after the header.
 
@@ -59,5 +61,13 @@ Result<CallMessage> decode_call_message(std::vector<MessageItem> items);
 
 // `secret` is the window's; an empty one matches no request.
 Result<CallMessage> decode_call_request(std::string_view body, std::string_view secret);
+
+// The address a window's relay sends its requests to: `call_address` followed by `secret`.
+std::string window_call_address(std::string_view call_address, std::string_view secret);
+
+// Whether `address` is that address, compared before anything else of a request is read: only
+// the relay knows it, so a page or a frame cannot have a body of its making read at all.
+bool is_window_call_address(std::string_view address, std::string_view call_address,
+                            std::string_view secret);
 
 }  // namespace shell

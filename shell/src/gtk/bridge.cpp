@@ -138,6 +138,13 @@ void Bridge::take_call(JSCValue* message, WebKitScriptMessageReply* reply) {
 }
 
 void Bridge::take_request(WebKitURISchemeRequest* request) {
+  // Decided before the body is touched: the engine's reading of a body that holds a Blob,
+  // which any script can send here, takes the UI process down.
+  const char* address = webkit_uri_scheme_request_get_uri(request);
+  if (address == nullptr || !is_window_call_address(address, bridge::kCallAddress, call_secret_)) {
+    bridge::finish_call_request(request, fail(kMalformedCall));
+    return;
+  }
   std::optional<std::string> body = bridge::read_call_body(request);
   Result<CallMessage> decoded =
       body ? decode_call_request(*body, call_secret_) : Result<CallMessage>(fail(kMalformedCall));

@@ -4,7 +4,8 @@
 //
 // A call whose arguments are all in their JSON text goes to the handler as a message
 // [command, args JSON text]. A call that carries byte arrays beside the text goes as a POST
-// request to the call address, the bytes as they are in its body:
+// request to the window's call address (the secret follows the scheme's address), the bytes
+// as they are in its body:
 //   header (UTF-8 JSON of [secret, command, args JSON text, key 1, length 1, ...]), a NUL
 //   byte, then the arrays one after another;
 // answered with status 200 and the answer's JSON text, or with the refusal text.

@@ -1,5 +1,6 @@
 #include "gtk/bridge_scripts.hpp"
 
+#include "core/call_message.hpp"
 #include "gtk/call_requests.hpp"
 #include "gtk/injected_scripts.hpp"
 
@@ -22,11 +23,12 @@ std::string page_script(std::string_view global_name) {
 }
 
 std::string relay_script(std::string_view call_secret) {
-  return injected::call(injected::bridge_relay_js(), {{"handlerName", kHandlerName},
-                                                      {"callAddress", kCallAddress},
-                                                      {"callSecret", std::string(call_secret)},
-                                                      {"connectEvent", kConnectEvent},
-                                                      {"readyEvent", kReadyEvent}});
+  return injected::call(injected::bridge_relay_js(),
+                        {{"handlerName", kHandlerName},
+                         {"callAddress", window_call_address(kCallAddress, call_secret)},
+                         {"callSecret", std::string(call_secret)},
+                         {"connectEvent", kConnectEvent},
+                         {"readyEvent", kReadyEvent}});
 }
 
 }  // namespace shell::bridge

@@ -2,8 +2,9 @@
 // The bridge's call address: a URI scheme of the shell's own to which the relay script POSTs
 // the calls that carry byte arrays (the body: core/call_message.hpp). A request's body reaches
 // the UI process as bytes, without the copies and the text conversion of a script message.
-// Any script of a page or a frame can send a request there too; only a body that starts with
-// the window's call secret makes a call. Every request is answered: 200 with the answer's
+// Any script of a page or a frame can send a request there too; only a request sent to the
+// window's own address (core/call_message.hpp) has its body read, and only a body that starts
+// with the window's call secret makes a call. Every request is answered: 200 with the answer's
 // JSON text, or 400 with the refusal text.
 
 #include <webkit2/webkit2.h>
