@@ -47,6 +47,11 @@ CASES = [
 ]
 
 PAGE_SCRIPT = """
+// A page script that watches what is read through the prototypes of its objects: the bridge's
+// event settings must ask none of them, or the getter would see the call.
+const peeked = [];
+for (const name of ['bubbles', 'cancelable', 'composed'])
+  Object.defineProperty(Object.prototype, name, {get() { peeked.push(name); }, configurable: true});
 const id = %(id)s;
 const bytes = (n, k) => Array.from({length: n}, (_, i) => (i * 131 + k) & 255);
 const with_item = (n, at, value) => { const a = bytes(n, 0); a[at] = value; return a; };
@@ -58,6 +63,7 @@ const with_to_json = (n, sent) => { const a = bytes(n, 0); a.toJSON = () => sent
   %(calls)s
   outcomes.push(await callOutcome('finish_report_export', {id, cancel: false}));
   report('outcomes', outcomes);
+  report('peeked', peeked);
 })();
 """
 
@@ -79,6 +85,7 @@ class BridgeByteArraysTest(harness.TestCase):
         for (name, args, want), got in zip(CASES, outcomes[1:-1]):
             with self.subTest(args=args):
                 self.assertEqual(got, want)
+        self.assertEqual(self.wait_report("peeked"), [])
 
         result = os.path.join(self.desktop, "Quillmarch Studio", f"{TITLE} — {ID}")
         zero = bytearray(expected_bytes(2000, 0))

@@ -86,33 +86,33 @@ class GrantsTest(harness.TestCase):
         self.assertEqual(self.opened(), [])
 
 
-def bridge_connect_event() -> str:
-    """The event by which the page script hands its end of the bridge to the relay. Read
+def bridge_event(constant: str) -> str:
+    """An event of the hand-over or the calls between the page script and the relay. Read
     from the source so that a renamed event cannot make the frame test pass vacuously."""
     path = os.path.join(harness.REPO, "shell", "src", "gtk", "bridge_scripts.cpp")
     with open(path, encoding="utf-8") as f:
-        return re.search(r'kConnectEvent = "([^"]+)"', f.read()).group(1)
+        return re.search(constant + r' = "([^"]+)"', f.read()).group(1)
 
 
-# Run in a frame: what it can see of the bridge, and whether a relay takes a channel it
-# offers (the relay answers by taking the port and preventing the event's default).
+# Run in a frame: what it can see of the bridge, and whether a relay takes a link it offers
+# (the relay answers by taking the link and preventing the event's default).
 FRAME_PROBE = """
 function frameProbe(where) {
-  function offerChannel(target) {
-    const channel = new MessageChannel();
-    channel.port1.onmessage = (m) => report('frame answer', {where: where, data: m.data});
-    const event = new MessageEvent(%(connect)s, {ports: [channel.port2], cancelable: true});
+  function offerLink(target) {
+    const link = document.createElement('span');
+    link.addEventListener(%(answer)s, (e) => report('frame answer', {where: where, data: e.detail}));
+    const event = new MouseEvent(%(connect)s, {relatedTarget: link, cancelable: true});
     target.dispatchEvent(event);
-    channel.port1.postMessage({id: 1, command: 'begin_report_export',
-                               args: JSON.stringify({id: '7', title: where})});
+    link.dispatchEvent(new CustomEvent(%(call)s, {detail: {
+        id: 1, command: 'begin_report_export', args: JSON.stringify({id: '7', title: where})}}));
     return event.defaultPrevented;
   }
   const seen = {
     ipc: typeof window.__QUILLMARCH_IPC__,
     webkit: typeof window.webkit,
     shell: '__QUILLMARCH_SHELL__' in window,
-    taken_on_window: offerChannel(window),
-    taken_on_document: offerChannel(document),
+    taken_on_window: offerLink(window),
+    taken_on_document: offerLink(document),
   };
   report('frame ' + where, seen).then(() => parent.postMessage('frame done', '*'));
 }
@@ -124,7 +124,8 @@ NOTHING_IN_THE_FRAME = {"ipc": "undefined", "webkit": "undefined", "shell": Fals
 
 class FramesTest(harness.TestCase):
     def test_frames_cannot_reach_the_bridge(self):
-        probe = FRAME_PROBE % {"connect": json.dumps(bridge_connect_event())}
+        probe = FRAME_PROBE % {name: json.dumps(bridge_event(constant)) for name, constant in (
+            ("connect", "kConnectEvent"), ("call", "kCallEvent"), ("answer", "kAnswerEvent"))}
         # The same-origin frame sits at the studio page's own address.
         self.serve(STUDIO_PAGE, harness.page(probe + """
           if (window.top !== window) {

@@ -1,14 +1,17 @@
 // The main world's side of the command bridge: defines window[globalName].invoke(command,
 // args), which returns a Promise of the command's answer. It talks to the relay script of the
-// isolated world over a private MessageChannel whose far end is handed over once, while the
-// document starts and before any script of the page runs.
+// isolated world by events on a private link, an element that is never put into the document:
+// it is handed over once, while the document starts and before any script of the page runs,
+// and no other script can reach it. Events on an element stay in the web process, where a
+// MessageChannel's messages pass through another process; an event's detail crosses between
+// the worlds as a structured clone.
 //
-// This file is one function; the shell calls it with { globalName, connectEvent, readyEvent }
-// as the top document starts. Builtins are taken at that moment, so that later page scripts
+// This file is one function; the shell calls it with { globalName, connectEvent, readyEvent,
+// callEvent, answerEvent } as the top document starts. Builtins are taken at that moment, so that later page scripts
 // that replace them cannot see or bend the calls of others.
 (settings) => {
   'use strict';
-  const { globalName, connectEvent, readyEvent } = settings;
+  const { globalName, connectEvent, readyEvent, callEvent, answerEvent } = settings;
   const apply = Reflect.apply;
   const freeze = Object.freeze;
   const stringify = JSON.stringify;
@@ -18,11 +21,12 @@
   const mapGet = Map.prototype.get;
   const mapSet = Map.prototype.set;
   const mapDelete = Map.prototype.delete;
-  const post = MessagePort.prototype.postMessage;
+  const CustomEventOf = CustomEvent;
+  const MouseEventOf = MouseEvent;
   const dispatch = EventTarget.prototype.dispatchEvent;
   const listen = EventTarget.prototype.addEventListener;
   const unlisten = EventTarget.prototype.removeEventListener;
-  const dataOf = Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'data').get;
+  const detailOf = Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get;
   const preventedOf = Object.getOwnPropertyDescriptor(Event.prototype, 'defaultPrevented').get;
   const errorText = (e) => toText(e !== null && typeof e === 'object' && 'message' in e ? e.message : e);
   const isArray = Array.isArray;
@@ -31,7 +35,6 @@
   const defineProperty = Object.defineProperty;
   const plainProto = Object.prototype;
   const Bytes = Uint8Array;
-  const bufferOf = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(Uint8Array.prototype), 'buffer').get;
   const wellFormed = String.prototype.isWellFormed;
   // Defines rather than assigns, so that no setter a page puts on a prototype sees the call.
   const defineAt = (target, key, value) =>
@@ -59,8 +62,7 @@
   // the call and the same key order. Only a plain object's own values are taken out.
   const encodeArgs = (args) => {
     const attached = [];
-    const buffers = [];
-    if (args === undefined) return { text: '{}', attached, buffers };
+    if (args === undefined) return { text: '{}', attached };
     if (args !== null && typeof args === 'object' && !isArray(args) &&
         args.toJSON === undefined) {
       const proto = protoOf(args);
@@ -75,7 +77,6 @@
           if (bytes !== null) {
             append(attached, key);
             append(attached, bytes);
-            append(buffers, apply(bufferOf, bytes, []));
             value = [];
           }
           defineAt(copy, key, value);
@@ -85,17 +86,16 @@
     }
     let text = stringify(args);
     if (typeof text !== 'string') text = 'null';
-    return { text, attached, buffers };
+    return { text, attached };
   };
 
-  const channel = new MessageChannel();
-  const port = channel.port1;
+  const link = document.createElement('span');
   const pending = new Map();
   let lastId = 0;
   let connected = false;
 
-  port.onmessage = (event) => {
-    const answer = apply(dataOf, event, []);
+  const onAnswer = (event) => {
+    const answer = apply(detailOf, event, []);
     if (answer === null || typeof answer !== 'object') return;
     const call = apply(mapGet, pending, [answer.id]);
     if (call === undefined) return;
@@ -113,10 +113,13 @@
     }
     call.resolve(value);
   };
+  apply(listen, link, [answerEvent, onAnswer]);
 
   const connect = () => {
     if (connected) return;
-    const event = new MessageEvent(connectEvent, { ports: [channel.port2], cancelable: true });
+    // Event settings without a prototype: reading the ones left out asks no page getter.
+    const event = new MouseEventOf(connectEvent,
+                                   { __proto__: null, relatedTarget: link, cancelable: true });
     apply(dispatch, window, [event]);
     if (apply(preventedOf, event, [])) {
       connected = true;
@@ -135,9 +138,10 @@
       const encoded = encodeArgs(args);
       lastId += 1;
       apply(mapSet, pending, [lastId, { resolve, reject }]);
-      // The bytes' buffers are handed over, not copied.
-      apply(post, port, [{ id: lastId, command: toText(command), args: encoded.text,
-                           attached: encoded.attached }, encoded.buffers]);
+      // The relay takes the call while it is dispatched, before this returns.
+      const detail = { id: lastId, command: toText(command), args: encoded.text,
+                       attached: encoded.attached };
+      apply(dispatch, link, [new CustomEventOf(callEvent, { __proto__: null, detail })]);
     } catch (e) {
       reject(errorText(e));
     }

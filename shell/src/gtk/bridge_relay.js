@@ -1,5 +1,5 @@
-// The isolated world's side of the command bridge: takes the channel the page's `invoke` hands
-// over, passes each call to the native side and answers back over the channel. Only this
+// The isolated world's side of the command bridge: takes the link the page's `invoke` hands
+// over, passes each call dispatched on it to the native side and answers back on it. Only this
 // world can reach the handler, and only it knows the call secret.
 //
 // A call whose arguments are all in their JSON text goes to the handler as a message
@@ -11,10 +11,11 @@
 // answered with status 200 and the answer's JSON text, or with the refusal text.
 //
 // This file is one function; the shell calls it with { handlerName, callAddress, callSecret,
-// connectEvent, readyEvent } as the top document starts.
+// connectEvent, readyEvent, callEvent, answerEvent } as the top document starts.
 (settings) => {
   'use strict';
-  const { handlerName, callAddress, callSecret, connectEvent, readyEvent } = settings;
+  const { handlerName, callAddress, callSecret, connectEvent, readyEvent, callEvent,
+          answerEvent } = settings;
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers[handlerName];
   if (!handler) return;
@@ -50,14 +51,16 @@
       }));
   };
 
-  let port = null;
+  let link = null;
+  const answer = (detail) => link.dispatchEvent(new CustomEvent(answerEvent, { detail }));
   window.addEventListener(connectEvent, (event) => {
-    if (port !== null || !event.ports || event.ports.length !== 1) return;
-    port = event.ports[0];
+    const offered = event.relatedTarget;
+    if (link !== null || !(offered instanceof Element)) return;
+    link = offered;
     event.preventDefault();
     event.stopImmediatePropagation();
-    port.onmessage = (message) => {
-      const call = message.data;
+    link.addEventListener(callEvent, (dispatched) => {
+      const call = dispatched.detail;
       if (call === null || typeof call !== 'object') return;
       const id = call.id;
       let sent;
@@ -69,12 +72,12 @@
                    ? request(command, args, attached)
                    : handler.postMessage([command, args]);
       } catch (e) {
-        port.postMessage({ id, ok: false, error: errorText(e) });
+        answer({ id, ok: false, error: errorText(e) });
         return;
       }
-      sent.then((value) => port.postMessage({ id, ok: true, value }),
-                (error) => port.postMessage({ id, ok: false, error: errorText(error) }));
-    };
+      sent.then((value) => answer({ id, ok: true, value }),
+                (error) => answer({ id, ok: false, error: errorText(error) }));
+    });
   }, true);
   window.dispatchEvent(new Event(readyEvent));
 }

@@ -8,18 +8,23 @@ namespace shell::bridge {
 
 namespace {
 
-// Event names of the hand-over of the channel between the two worlds. Both scripts run
+// Event names of the hand-over of the link between the two worlds. Both scripts run
 // before the page's own, in an order WebKit does not promise, so whichever comes second
-// completes the hand-over; after it the page script never hands the port out again.
+// completes the hand-over; after it the page script never hands the link out again.
 constexpr const char* kConnectEvent = "shell-bridge-connect";
 constexpr const char* kReadyEvent = "shell-bridge-ready";
+// Dispatched on the link: a call by the page script, an answer by the relay.
+constexpr const char* kCallEvent = "shell-bridge-call";
+constexpr const char* kAnswerEvent = "shell-bridge-answer";
 
 }  // namespace
 
 std::string page_script(std::string_view global_name) {
   return injected::call(injected::bridge_page_js(), {{"globalName", std::string(global_name)},
                                                      {"connectEvent", kConnectEvent},
-                                                     {"readyEvent", kReadyEvent}});
+                                                     {"readyEvent", kReadyEvent},
+                                                     {"callEvent", kCallEvent},
+                                                     {"answerEvent", kAnswerEvent}});
 }
 
 std::string relay_script(std::string_view call_secret) {
@@ -28,7 +33,9 @@ std::string relay_script(std::string_view call_secret) {
                          {"callAddress", window_call_address(kCallAddress, call_secret)},
                          {"callSecret", std::string(call_secret)},
                          {"connectEvent", kConnectEvent},
-                         {"readyEvent", kReadyEvent}});
+                         {"readyEvent", kReadyEvent},
+                         {"callEvent", kCallEvent},
+                         {"answerEvent", kAnswerEvent}});
 }
 
 }  // namespace shell::bridge
