@@ -294,7 +294,8 @@ def startup_and_memory(world, runs):
         "minibrowser": (MINIBROWSER, ("--ignore-tls-errors", world.studio_page)),
         "sandboxed": (MINIBROWSER, ("--enable-sandbox", "--ignore-tls-errors", world.studio_page)),
     }
-    results = {name: {"load": [], "ui": [], "total": []} for name in contenders}
+    results = {name: {"load": [], "ui": [], "total": [], "navigation": [], "response": []}
+               for name in contenders}
     for run in range(runs + 1):  # the first round warms the disk cache and is not counted
         for name, (program, program_args) in contenders.items():
             world.server.reset()
@@ -308,17 +309,26 @@ def startup_and_memory(world, runs):
             if run == 0:
                 continue
             results[name]["load"].append(loaded["now"] - launch.exec_ms())
+            results[name]["navigation"].append(loaded["timeOrigin"] - launch.exec_ms())
+            if loaded.get("responseEnd") is not None:
+                results[name]["response"].append(loaded["responseEnd"] - loaded["timeOrigin"])
             results[name]["ui"].append(ui)
             results[name]["total"].append(total)
             if status != 0:
                 print(f"warning: {name} ended with status {status}", file=sys.stderr)
     ours, mb, boxed = results["ours"], results["minibrowser"], results["sandboxed"]
     figures = []
+    def median_of(values):
+        return f"{statistics.median(values):.0f} ms" if values else "-"
+
     for yard, what in ((mb, "MiniBrowser"), (boxed, "MiniBrowser --enable-sandbox")):
+        parts = (f"exec to the navigation's start {median_of(ours['navigation'])}, then to the "
+                 f"page's response {median_of(ours['response'])}; {what}: "
+                 f"{median_of(yard['navigation'])}, {median_of(yard['response'])}")
         figures += [
             Figure(f"exec to the studio page's load event; yardstick {what}", "ms", ours["load"],
                    yard["load"], what + ", same page", "ratio <= 0.65",
-                   lambda f: f.ratio <= 0.65, digits=0),
+                   lambda f: f.ratio <= 0.65, parts, digits=0),
             Figure(f"peak resident memory, UI process; yardstick {what}", "MiB", ours["ui"],
                    yard["ui"], what + ", its UI process", "ratio <= 0.9",
                    lambda f: f.ratio <= 0.9),

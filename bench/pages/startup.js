@@ -4,5 +4,8 @@ addEventListener('load', () => {
   report('loaded', {
     now: Date.now(),
     loadEventStart: navigation ? performance.timeOrigin + navigation.loadEventStart : null,
+    // Where the time went: the start of the navigation, and its response, on the same clock.
+    timeOrigin: performance.timeOrigin,
+    responseEnd: navigation ? performance.timeOrigin + navigation.responseEnd : null,
   });
 });
