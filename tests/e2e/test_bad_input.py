@@ -6,7 +6,7 @@ import os
 
 import harness
 from harness import STUDIO, STUDIO_PAGE
-from test_shell_bridge import bridge_connect_event
+from test_shell_bridge import bridge_event
 
 ID = "0123456789ab"
 
@@ -127,13 +127,14 @@ const cases = [%(cases)s];
   outcomes['a BigInt'] = await callOutcome('finish_report_export', {id: %(id)s, cancel: 1n});
   outcomes['a cycle'] = await callOutcome('finish_report_export', (() => {
     const a = {id: %(id)s, cancel: true}; a.self = a; return a; })());
-  // The raw channel to the native side: the relay took the bridge's own at the document's
+  // The raw link to the native side: the relay took the bridge's own at the document's
   // start and takes no other, so text that is not JSON never reaches the native side.
-  const forged = new MessageChannel();
-  const offer = new MessageEvent(%(connect)s, {ports: [forged.port2], cancelable: true});
+  const forged = document.createElement('span');
+  const offer = new MouseEvent(%(connect)s, {relatedTarget: forged, cancelable: true});
   window.dispatchEvent(offer);
-  forged.port1.postMessage({id: 1, command: 'begin_report_export', args: '{"id": not json'});
-  outcomes['a channel of its own taken'] = offer.defaultPrevented;
+  forged.dispatchEvent(new CustomEvent(%(call)s, {detail: {
+      id: 1, command: 'begin_report_export', args: '{"id": not json'}}));
+  outcomes['a link of its own taken'] = offer.defaultPrevented;
   outcomes['window.webkit'] = typeof window.webkit;
   report('refusals', outcomes);
 
@@ -157,7 +158,8 @@ class BadInputTest(harness.TestCase):
         calls = ",\n".join(f"[{json.dumps(name)}, () => callOutcome({command}, {args})]"
                            for name, command, args, _ in table)
         self.serve(STUDIO_PAGE, harness.page(PAGE % {"cases": calls, "id": json.dumps(ID),
-                                                     "connect": json.dumps(bridge_connect_event())}))
+                                                     "connect": json.dumps(bridge_event("kConnectEvent")),
+                                                     "call": json.dumps(bridge_event("kCallEvent"))}))
         program = self.launch()
         outcomes = self.wait_report("refusals")
         for name, _, _, want in table:
@@ -166,7 +168,7 @@ class BadInputTest(harness.TestCase):
         self.assertEqual(outcomes["a BigInt"], {"error": "JSON.stringify cannot serialize BigInt."})
         self.assertIn("error", outcomes["a cycle"])
         self.assertIsInstance(outcomes["a cycle"]["error"], str)
-        self.assertIs(outcomes["a channel of its own taken"], False)
+        self.assertIs(outcomes["a link of its own taken"], False)
         self.assertEqual(outcomes["window.webkit"], "undefined")
         # Not one of them reached the disk.
         self.assertEqual(os.listdir(self.desktop), [])
