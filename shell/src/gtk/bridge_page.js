@@ -7,8 +7,8 @@
 // the worlds as a structured clone.
 //
 // This file is one function; the shell calls it with { globalName, connectEvent, readyEvent,
-// callEvent, answerEvent } as the top document starts. Builtins are taken at that moment, so that later page scripts
-// that replace them cannot see or bend the calls of others.
+// callEvent, answerEvent } as the top document starts. Builtins are taken at that moment, so
+// that later page scripts that replace them cannot see or bend the calls of others.
 (settings) => {
   'use strict';
   const { globalName, connectEvent, readyEvent, callEvent, answerEvent } = settings;
