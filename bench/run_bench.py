@@ -316,11 +316,11 @@ def startup_and_memory(world, runs):
             results[name]["total"].append(total)
             if status != 0:
                 print(f"warning: {name} ended with status {status}", file=sys.stderr)
-    ours, mb, boxed = results["ours"], results["minibrowser"], results["sandboxed"]
-    figures = []
     def median_of(values):
         return f"{statistics.median(values):.0f} ms" if values else "-"
 
+    ours, mb, boxed = results["ours"], results["minibrowser"], results["sandboxed"]
+    figures = []
     for yard, what in ((mb, "MiniBrowser"), (boxed, "MiniBrowser --enable-sandbox")):
         parts = (f"exec to the navigation's start {median_of(ours['navigation'])}, then to the "
                  f"page's response {median_of(ours['response'])}; {what}: "

@@ -113,7 +113,7 @@ TEST(CallRequest, RefusesEveryForgedOrMalformedBodyWithOneText) {
   }
 }
 
-TEST(CallMessage, OnlyTheWindowsOwnAddressHasItsRequestRead) {
+TEST(CallRequest, OnlyTheWindowsOwnAddressHasItsBodyRead) {
   const std::string base = "shell-call://bridge/";
   EXPECT_EQ(shell::window_call_address(base, kSecret), base + kSecret);
   struct Case {

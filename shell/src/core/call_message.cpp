@@ -1,6 +1,5 @@
 #include "core/call_message.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -69,8 +68,8 @@ std::string window_call_address(std::string_view call_address, std::string_view 
 
 bool is_window_call_address(std::string_view address, std::string_view call_address,
                             std::string_view secret) {
-  if (address.substr(0, call_address.size()) != call_address) return false;
-  return same_secret(address.substr(std::min(call_address.size(), address.size())), secret);
+  return address.starts_with(call_address) &&
+         same_secret(address.substr(call_address.size()), secret);
 }
 
 }  // namespace shell

@@ -24,9 +24,8 @@
 // a NUL character: read as a C string, "open_report_export\0x" would call open_report_export.
 // A request is refused unread unless it was sent to the window's own call address (the
 // bridge's call address followed by the secret). A request is malformed when it has no NUL
-// byte, when its header is not such an array (the
-// secret wrong, an item of the wrong type, a text holding a NUL), or when the lengths do not
-// add up to the bytes after the header.
+// byte, when its header is not such an array (the secret wrong, an item of the wrong type, a
+// text holding a NUL), or when the lengths do not add up to the bytes after the header.
 
 #include <cstdint>
 #include <optional>
