@@ -1,6 +1,7 @@
 // Страница ошибки: студию не удалось показать. Окно само пробует снова; кнопка — сразу.
-// Адрес страницы несёт причину (reason), её технический текст (detail), секунды до
-// следующей попытки (retry) и адрес студии (target).
+// Адрес страницы несёт причину (reason), её технический текст (detail) и секунды до
+// следующей попытки (retry). Куда идёт попытка, решает окно: кнопка лишь перезагружает эту
+// страницу, и окно понимает это как просьбу попробовать сейчас.
 (() => {
   const sentences = {
     offline: "Нет подключения к сети.",
@@ -14,7 +15,6 @@
     failed: "Не удалось открыть студию.",
   };
   const params = new URLSearchParams(location.search);
-  const target = params.get("target") || "";
   const status = document.getElementById("status");
   const detail = document.getElementById("detail");
   const retry = document.getElementById("retry");
@@ -35,10 +35,8 @@
   tick();
 
   document.getElementById("again").addEventListener("click", () => {
-    // Only the studio's own web address; the window's navigation rules apply to it as to any.
-    if (!/^https?:\/\//.test(target)) return;
     left = 0;
     connecting();
-    location.replace(target);
+    location.reload();
   });
 })();

@@ -87,18 +87,40 @@ addEventListener('message', function (event) {
 });
 var onClick = 'blob';
 addEventListener('message', function (event) {
-  if (event.data === 'click-top') onClick = 'top';
+  if (/^click-/.test(event.data)) onClick = event.data.slice(6);
   report('click-means', onClick);
+});
+addEventListener('message', function (event) {
+  // New windows that carry no Referer, without a gesture: a timer's, as a flood would be.
+  if (event.data !== 'open-without-referrer') return;
+  window.open(%(popup)s + '?noreferrer', '_blank', 'noreferrer');
+  var a = document.createElement('a');
+  a.href = %(popup)s + '?rel';
+  a.target = '_blank';
+  a.rel = 'noreferrer';
+  document.body.appendChild(a);
+  a.click();
+  var meta = document.createElement('meta');
+  meta.name = 'referrer';
+  meta.content = 'no-referrer';
+  document.head.appendChild(meta);
+  window.open(%(popup)s + '?policy');
+  report('opened-without-referrer', true);
 });
 addEventListener('click', function () {
   var page = '<p>taken over</p><script>fetch(%(report)s, {method: "POST", mode: "cors", ' +
              'body: JSON.stringify({name: "took-over", value: location.href})});</scr' + 'ipt>';
   top.location = onClick === 'top' ? %(away)s
-                                   : URL.createObjectURL(new Blob([page], {type: 'text/html'}));
+               : onClick === 'blank' ? 'about:blank'
+               : onClick === 'error' ? %(error)s
+               : onClick === 'boot' ? 'quillmarch://localhost/'
+               : URL.createObjectURL(new Blob([page], {type: 'text/html'}));
   report('clicked', onClick);
 });
 """ % {"frame2": json.dumps(f"http://{AWAY_HOST}/frame2"), "hop": json.dumps(OTHER + "/frame-hop"),
        "popup": json.dumps(OTHER + "/popup"), "away": json.dumps(AWAY + "/from-frame"),
+       "error": json.dumps(harness.LOCAL_ORIGIN + "/load-error.html?reason=tls&detail="
+                           "forged&retry=1&target=" + AWAY + "/from-error-page"),
        "report": json.dumps(json.dumps(STUDIO + studio_server.REPORT_PATH))[1:-1]})
 
 ADD_FRAME = """
@@ -217,6 +239,28 @@ class NavigationBoundaryTest(DrivenTestCase):
             self.assertEqual(self.where_is_the_page(), STUDIO_PAGE)
             self.assertEqual(self.reports("left"), [])
 
+        with self.subTest("the program's own pages are not the page's to open"):
+            forged = (harness.LOCAL_ORIGIN + "/load-error.html?reason=tls&detail=forged&retry=1"
+                      "&target=" + AWAY + "/from-error-page")
+            for address in (forged, harness.LOCAL_ORIGIN + "/"):
+                before = len(self.opened())
+                self.arm(address)
+                self.step(f"location.href = {json.dumps(address)};")
+                self.assertEqual(self.where_is_the_page(), STUDIO_PAGE)
+                self.assert_loads_went_on(address)
+                self.assert_nothing_more_sent_out(before)
+            self.assertEqual(self.reports("left"), [])
+
+        with self.subTest("a link without a Referer opens in the browser when the user clicks it"):
+            address = AWAY + "/no-referrer-link"
+            before = len(self.opened())
+            self.step(PLACE_LINK % json.dumps(address) +
+                      "link.target = '_blank'; link.rel = 'noopener noreferrer';")
+            self.wait_until(lambda: address in self.reports("link-placed"), "the link")
+            x11.click(self.display, window, 100, 40)
+            self.assertEqual(self.wait_opened(before + 1)[before:], [[address]])
+            self.assert_nothing_more_sent_out(before + 1)
+
         self.assertEqual(program.windows(), [window])
         self.request_close(window)
         self.assertEqual(program.wait_exit(), 0, program.stderr)
@@ -307,18 +351,54 @@ class NavigationBoundaryTest(DrivenTestCase):
             self.assert_nothing_more_sent_out(calls)
             self.assertEqual(self.reports("took-over"), [])
 
+        with self.subTest("a frame's new windows without a Referer and without a click: none"):
+            calls = len(self.opened())
+            self.step("frames[0].postMessage('open-without-referrer', '*');")
+            self.wait_report("opened-without-referrer")
+            self.assert_nothing_more_sent_out(calls)
+
+        self.step("window.marker = Math.random(); report('marker', window.marker);")
+        marker = self.wait_reports("marker", 1)[-1]
+        for number, (name, means) in enumerate([
+                ("a frame cannot send the window to the error page with words of its own", "error"),
+                ("a frame cannot send the window to the boot page", "boot")]):
+            with self.subTest(name):
+                self.step(f"frames[0].postMessage('click-{means}', '*');")
+                self.wait_until(lambda: means in self.reports("click-means"), "the frame to listen")
+                calls = len(self.opened())
+                x11.click(self.display, window, 200, 150)
+                self.assertEqual(self.wait_reports("clicked", 2 + number)[-1], means)
+                # The same document, not a new one: its marker is still there.
+                self.step("report('marker-now', window.marker || null);")
+                self.assertEqual(self.wait_reports("marker-now", number + 1)[-1], marker)
+                self.assertEqual(self.where_is_the_page(), framing)
+                self.assert_nothing_more_sent_out(calls)
+
         with self.subTest("a frame setting the window to another site: it opens in the browser"):
             self.step("frames[0].postMessage('click-top', '*');")
             self.wait_until(lambda: "top" in self.reports("click-means"), "the frame to listen")
             calls = len(self.opened())
             x11.click(self.display, window, 200, 150)
-            self.assertEqual(self.wait_reports("clicked", 2)[-1], "top")
+            self.assertEqual(self.wait_reports("clicked", 4)[-1], "top")
             self.assertEqual(self.wait_opened(calls + 1)[calls:], [[AWAY + "/from-frame"]])
             self.assertEqual(self.where_is_the_page(), framing)
             # The frames above loaded their pages over http from the same host name.
             self.assertEqual(self.server.handshakes_for(AWAY_HOST), [])
             self.assertEqual(self.server.requests_for(AWAY + "/from-frame"), [])
             self.assert_nothing_more_sent_out(calls + 1)
+
+        with self.subTest("a frame cannot leave the window blank"):
+            # WebKit commits a frame's about:blank for the top document before anything can be
+            # asked; the page the window had comes straight back.
+            self.step("frames[0].postMessage('click-blank', '*');")
+            self.wait_until(lambda: "blank" in self.reports("click-means"), "the frame to listen")
+            drivers = len(self.reports("driver"))
+            calls = len(self.opened())
+            x11.click(self.display, window, 200, 150)
+            self.assertEqual(self.wait_reports("clicked", 5)[-1], "blank")
+            self.assertEqual(self.wait_reports("driver", drivers + 1)[-1], framing)
+            self.assertEqual(self.where_is_the_page(), framing)
+            self.assert_nothing_more_sent_out(calls)
 
         self.assertEqual(program.windows(), [window])
         self.request_close(window)

@@ -25,33 +25,28 @@ TEST(LoadError, OnlyGatewayAndUnavailableAnswersCount) {
     EXPECT_EQ(shell::is_unavailable_status(c.status), c.unavailable) << c.status;
 }
 
-TEST(LoadError, AddressCarriesEveryValueAsOneComponent) {
+TEST(LoadError, AddressCarriesEveryValueAsOneComponentAndNoAddressToTry) {
   struct Case {
     shell::LoadError error;
     int retry;
-    std::string target;
     std::string address;
   } cases[] = {
       {{shell::LoadErrorKind::Refused, "Could not connect: Connection refused"},
        4,
-       "https://studio.example/my-studio/?tab=1&x=a+b#top",
        "quillmarch://localhost/load-error.html?reason=refused"
-       "&detail=Could%20not%20connect%3A%20Connection%20refused&retry=4"
-       "&target=https%3A%2F%2Fstudio.example%2Fmy-studio%2F%3Ftab%3D1%26x%3Da%2Bb%23top"},
-      {{shell::LoadErrorKind::Tls, "100% <bad> & \"wrong\""},
+       "&detail=Could%20not%20connect%3A%20Connection%20refused&retry=4"},
+      {{shell::LoadErrorKind::Tls, "100% <bad> & \"wrong\" https://s.example/?a=1&target=x"},
        30,
-       "https://s.example/",
        "quillmarch://localhost/load-error.html?reason=tls"
-       "&detail=100%25%20%3Cbad%3E%20%26%20%22wrong%22&retry=30&target=https%3A%2F%2Fs.example%2F"},
+       "&detail=100%25%20%3Cbad%3E%20%26%20%22wrong%22%20https%3A%2F%2Fs.example%2F%3Fa%3D1%26"
+       "target%3Dx&retry=30"},
       {{shell::LoadErrorKind::Failed, "Ошибка"},
        -1,
-       "",
        "quillmarch://localhost/load-error.html?reason=failed&detail=%D0%9E%D1%88%D0%B8%D0%B1"
-       "%D0%BA%D0%B0&retry=0&target="},
+       "%D0%BA%D0%B0&retry=0"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(shell::load_error_address("quillmarch://localhost/load-error.html", c.error, c.retry,
-                                        c.target),
+    EXPECT_EQ(shell::load_error_address("quillmarch://localhost/load-error.html", c.error, c.retry),
               c.address);
 }
 

@@ -61,51 +61,84 @@ TEST(NavigationJudgement, TellsTheTopDocumentsNavigationsFromFrames) {
 }
 
 TEST(NewWindowGate, DropsOtherOriginsAndLetsOneUngesturedRequestThroughEveryTwoSeconds) {
+  using shell::RequestSource;
+  constexpr RequestSource kTop = RequestSource::TopOrigin;
+  constexpr RequestSource kOther = RequestSource::OtherOrigin;
+  constexpr RequestSource kUnknown = RequestSource::Unknown;
   struct Step {
-    bool from_top_origin;
+    RequestSource source;
     bool gesture;
     std::int64_t at;
     bool admitted;
   };
   const std::vector<Step> steps = {
-      {true, false, 0, true},
-      {true, false, kSecond, false},
-      {true, true, kSecond, true},  // a click always counts
-      {true, true, kSecond, true},
-      {false, true, kSecond, false},  // another origin never
-      {true, false, 2 * kSecond - 1, false},
-      {true, false, 2 * kSecond, true},
-      {false, false, 5 * kSecond, false},
-      {true, false, 5 * kSecond, true},  // a dropped request did not use the quiet time
+      {kTop, false, 0, true},
+      {kTop, false, kSecond, false},
+      {kTop, true, kSecond, true},  // a click always counts
+      {kTop, true, kSecond, true},
+      {kOther, true, kSecond, false},  // another origin never
+      {kTop, false, 2 * kSecond - 1, false},
+      {kTop, false, 2 * kSecond, true},
+      {kOther, false, 5 * kSecond, false},
+      {kTop, false, 5 * kSecond, true},  // a dropped request did not use the quiet time
+      // Without a Referer: never without a gesture, whatever the quiet time says ...
+      {kUnknown, false, 10 * kSecond, false},
+      {kUnknown, false, 20 * kSecond, false},
+      // ... and with one only right after a click in the top document (below).
+      {kUnknown, true, 20 * kSecond, false},
   };
   shell::NewWindowGate gate;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(gate.admit(steps[i].from_top_origin, steps[i].gesture, steps[i].at),
-              steps[i].admitted);
+    EXPECT_EQ(gate.admit(steps[i].source, steps[i].gesture, steps[i].at), steps[i].admitted);
+  }
+}
+
+TEST(NewWindowGate, ARequestWithoutARefererNeedsAGestureRightAfterAClickInTheTopDocument) {
+  struct Case {
+    const char* name;
+    std::int64_t click_at;  // -1: no click
+    std::int64_t request_at;
+    bool gesture;
+    bool admitted;
+  };
+  const std::vector<Case> cases = {
+      {"no click in the top document (a frame's click)", -1, kSecond, true, false},
+      {"a click just before", kSecond, kSecond + 1000, true, true},
+      {"a click two seconds before", kSecond, 3 * kSecond, true, true},
+      {"a click longer before", kSecond, 3 * kSecond + 1, true, false},
+      {"a click but no gesture (a timer of a frame)", kSecond, kSecond + 1000, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shell::NewWindowGate gate;
+    if (c.click_at >= 0) gate.top_document_clicked(c.click_at);
+    EXPECT_EQ(gate.admit(shell::RequestSource::Unknown, c.gesture, c.request_at), c.admitted);
   }
 }
 
 TEST(NewWindowGate, TheRefererTellsTheRequestingOrigin) {
+  using shell::RequestSource;
   const std::string top = "https://studio.example";
-  const std::vector<std::pair<std::optional<std::string>, bool>> cases = {
-      {std::nullopt, true},
-      {"", true},
-      {"https://studio.example/", true},
-      {"https://studio.example/my-studio/?x#y", true},
-      {"https://studio.example:8443/", false},
-      {"http://studio.example/", false},
-      {"https://other.example/frame", false},
-      {"not an address", false},
-      {"data:text/html,x", false},
+  const std::vector<std::pair<std::optional<std::string>, RequestSource>> cases = {
+      {std::nullopt, RequestSource::Unknown},
+      {"", RequestSource::Unknown},
+      {"https://studio.example/", RequestSource::TopOrigin},
+      {"https://studio.example/my-studio/?x#y", RequestSource::TopOrigin},
+      {"https://studio.example:8443/", RequestSource::OtherOrigin},
+      {"http://studio.example/", RequestSource::OtherOrigin},
+      {"https://other.example/frame", RequestSource::OtherOrigin},
+      {"not an address", RequestSource::OtherOrigin},
+      {"data:text/html,x", RequestSource::OtherOrigin},
   };
-  for (const auto& [referer, same] : cases) {
+  for (const auto& [referer, source] : cases) {
     SCOPED_TRACE(referer.value_or("(none)"));
     std::optional<std::string_view> view;
     if (referer) view = *referer;
-    EXPECT_EQ(shell::referer_matches_origin(view, top), same);
+    EXPECT_EQ(shell::request_source(view, top), source);
   }
-  EXPECT_FALSE(shell::referer_matches_origin(std::string_view("quillmarch://localhost/"), "null"));
+  EXPECT_EQ(shell::request_source(std::string_view("quillmarch://localhost/"), "null"),
+            RequestSource::OtherOrigin);
 }
 
 }  // namespace

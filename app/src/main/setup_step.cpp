@@ -40,6 +40,9 @@ shell::Result<void> set_up_main_window(shell::App& app) {
 
   // When the studio cannot be shown, the window says why and tries again by itself.
   builder.load_error_page(kLoadErrorPage);
+  // The rest of the local content is the program's own business; a test build lets the studio
+  // page open the tests' probe page.
+  builder.page_openable_local(build_config::kTestProbePage);
   // A link's context menu opens it where the navigation policy opens other sites.
   builder.open_link_item("Открыть ссылку в браузере");
   // The web inspector only in a test build.

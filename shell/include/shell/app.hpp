@@ -71,6 +71,9 @@ class WindowBuilder {
   // that cannot be loaded, which then tries the failed address again until it loads. Without
   // one the web view's own error text stands.
   WindowBuilder& load_error_page(std::string local_path);
+  // Local content is reached by the shell's own loads and by local pages only; this names one
+  // page of it (a path) that the window's other pages may open too. For test builds.
+  WindowBuilder& page_openable_local(std::string local_path);
   // The context menu of a link offers an item with this label that hands the link to the
   // new-window hook, as a link aimed at a new window does. Without a label it has none.
   WindowBuilder& open_link_item(std::string label);
@@ -88,6 +91,7 @@ class WindowBuilder {
   NavigationHook navigation_;
   NewWindowHook new_window_;
   std::string load_error_page_;
+  std::string page_openable_local_;
   std::string open_link_label_;
   bool developer_tools_ = false;
   std::optional<PermissionPrompts> permission_prompts_;

@@ -39,6 +39,11 @@ WindowBuilder& WindowBuilder::load_error_page(std::string local_path) {
   return *this;
 }
 
+WindowBuilder& WindowBuilder::page_openable_local(std::string local_path) {
+  page_openable_local_ = std::move(local_path);
+  return *this;
+}
+
 WindowBuilder& WindowBuilder::open_link_item(std::string label) {
   open_link_label_ = std::move(label);
   return *this;

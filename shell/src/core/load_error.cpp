@@ -30,8 +30,7 @@ int retry_delay_seconds(int failures) {
   return std::min(delay, kLongest);
 }
 
-std::string load_error_address(std::string_view page, const LoadError& error, int retry_seconds,
-                               std::string_view target) {
+std::string load_error_address(std::string_view page, const LoadError& error, int retry_seconds) {
   using url_detail::EncodeSet;
   using url_detail::percent_encode;
   std::string address(page);
@@ -39,7 +38,6 @@ std::string load_error_address(std::string_view page, const LoadError& error, in
   address += load_error_reason(error.kind);
   address += "&detail=" + percent_encode(error.detail, EncodeSet::component);
   address += "&retry=" + std::to_string(std::max(retry_seconds, 0));
-  address += "&target=" + percent_encode(target, EncodeSet::component);
   return address;
 }
 

@@ -6,9 +6,10 @@
 //   reason  one of the kind names below ("offline", "host", "refused", "reset", "timeout",
 //           "tls", "unavailable", "crashed", "failed");
 //   detail  the technical reason, as plain text;
-//   retry   the seconds until the next automatic try (a decimal number);
-//   target  the address that failed, which the page's own "try again" button loads.
+//   retry   the seconds until the next automatic try (a decimal number).
 // Each value is percent-encoded as a URI component, so the page reads it with URLSearchParams.
+// Where a try goes is never in the address: the page asks for one by reloading itself, and the
+// shell decides the address.
 
 #include <string>
 #include <string_view>
@@ -42,9 +43,8 @@ bool is_unavailable_status(int status);
 // doubling up to 30 and staying there.
 int retry_delay_seconds(int failures);
 
-// The address of the error page: `page` (a local address without query), told the error, the
-// seconds until the next try and the address to try.
-std::string load_error_address(std::string_view page, const LoadError& error, int retry_seconds,
-                               std::string_view target);
+// The address of the error page: `page` (a local address without query), told the error and
+// the seconds until the next try.
+std::string load_error_address(std::string_view page, const LoadError& error, int retry_seconds);
 
 }  // namespace shell

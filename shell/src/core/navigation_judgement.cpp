@@ -44,20 +44,28 @@ bool is_top_document_navigation(const NavigationFacts& facts) {
   return facts.announced;
 }
 
-bool NewWindowGate::admit(bool from_top_origin, bool user_gesture, std::int64_t now_us) {
-  if (!from_top_origin) return false;
+void NewWindowGate::top_document_clicked(std::int64_t now_us) { last_top_click_us_ = now_us; }
+
+bool NewWindowGate::admit(RequestSource source, bool user_gesture, std::int64_t now_us) {
+  if (source == RequestSource::OtherOrigin) return false;
+  if (source == RequestSource::Unknown) {
+    // Only the gesture of a click the top document saw itself vouches for it.
+    return user_gesture && last_top_click_us_ && now_us - *last_top_click_us_ >= 0 &&
+           now_us - *last_top_click_us_ <= kClickUs;
+  }
   if (user_gesture) return true;
   if (last_ungestured_us_ && now_us - *last_ungestured_us_ < kQuietUs) return false;
   last_ungestured_us_ = now_us;
   return true;
 }
 
-bool referer_matches_origin(std::optional<std::string_view> referer, std::string_view top_origin) {
-  if (!referer || referer->empty()) return true;
+RequestSource request_source(std::optional<std::string_view> referer, std::string_view top_origin) {
+  if (!referer || referer->empty()) return RequestSource::Unknown;
   std::optional<Url> parsed = Url::parse(*referer);
-  if (!parsed) return false;
+  if (!parsed) return RequestSource::OtherOrigin;
   const std::string origin = parsed->origin();
-  return origin != "null" && origin == top_origin;
+  return origin != "null" && origin == top_origin ? RequestSource::TopOrigin
+                                                  : RequestSource::OtherOrigin;
 }
 
 }  // namespace shell

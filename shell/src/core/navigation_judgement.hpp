@@ -55,24 +55,39 @@ struct NavigationFacts {
 // the response check catches.
 bool is_top_document_navigation(const NavigationFacts& facts);
 
+// Where a request for a new window comes from, as far as the shell can show it.
+enum class RequestSource {
+  TopOrigin,    // a document of the top document's origin (its Referer says so)
+  OtherOrigin,  // a document of another origin (its Referer says so)
+  Unknown,      // nothing shows it: the request carries no Referer (the page's referrer policy,
+                // `noreferrer`, an http target from an https page)
+};
+
+// The source a request's Referer shows against the top document's origin.
+RequestSource request_source(std::optional<std::string_view> referer, std::string_view top_origin);
+
 // Which requests for a new window go on to the new-window hook.
 class NewWindowGate {
  public:
   // At most one request without the user's gesture in this time.
   static constexpr std::int64_t kQuietUs = 2'000'000;
+  // A request without a Referer counts as the top document's only this soon after the user
+  // clicked in the top document itself (frames' clicks stay in their own documents).
+  static constexpr std::int64_t kClickUs = 2'000'000;
 
-  // A request from a document of another origin than the top document never passes; one
-  // made with the user's gesture always does; one without when no other without a gesture
-  // passed in the last two seconds. Times are monotonic microseconds.
-  bool admit(bool from_top_origin, bool user_gesture, std::int64_t now_us);
+  // The user clicked in the top document (a trusted click or auxclick event there).
+  void top_document_clicked(std::int64_t now_us);
+
+  // A request that cannot be shown to come from the top document's origin counts as a frame's
+  // of another origin and never passes: one of another origin, and one without a Referer
+  // unless the user's gesture made it right after a click in the top document. Of the rest,
+  // one made with the user's gesture always passes, one without when no other without a
+  // gesture passed in the last two seconds. Times are monotonic microseconds.
+  bool admit(RequestSource source, bool user_gesture, std::int64_t now_us);
 
  private:
   std::optional<std::int64_t> last_ungestured_us_;
+  std::optional<std::int64_t> last_top_click_us_;
 };
-
-// Whether a request's Referer shows that it comes from a document of `top_origin`. A request
-// without a Referer (the page's referrer policy) counts as the top document's: the rate limit
-// of NewWindowGate still holds for it.
-bool referer_matches_origin(std::optional<std::string_view> referer, std::string_view top_origin);
 
 }  // namespace shell

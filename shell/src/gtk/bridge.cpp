@@ -40,10 +40,11 @@ std::vector<MessageItem> items_of(JSCValue* message) {
 
 }  // namespace
 
-Bridge::Bridge(App& app, std::string window_label)
+Bridge::Bridge(App& app, std::string window_label, const PageState& page)
     : app_(app),
       window_label_(std::move(window_label)),
       call_secret_(random_hex(32).value_or("")),
+      page_(page),
       pending_(std::make_shared<PendingReplies>()) {}
 
 Bridge::~Bridge() { disconnect(); }
@@ -60,23 +61,10 @@ void Bridge::connect(WebKitUserContentManager* scripts, WebKitWebView* view) {
       scripts_, bridge::kHandlerName, bridge::kWorldName);
   std::string signal = std::string("script-message-with-reply-received::") + bridge::kHandlerName;
   handler_id_ = g_signal_connect(scripts_, signal.c_str(), G_CALLBACK(on_message), this);
-  load_handler_id_ = g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_object_set_data(G_OBJECT(view_), kBridgeKey, this);
   // A document restored from the page cache commits with the address the page last gave
   // itself (pushState), not the one it was loaded from; without the cache it loads anew.
   webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(view_), FALSE);
-}
-
-void Bridge::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* bridge = static_cast<Bridge*>(self);
-  const char* uri = webkit_web_view_get_uri(view);
-  try {
-    bridge->loaded_address_ = uri != nullptr ? uri : "";
-  } catch (...) {
-    // No address is no grant.
-    bridge->loaded_address_.clear();
-  }
 }
 
 void Bridge::disconnect() {
@@ -84,10 +72,7 @@ void Bridge::disconnect() {
   pending_->clear();
   if (scripts_ == nullptr) return;
   g_signal_handler_disconnect(scripts_, handler_id_);
-  if (view_ != nullptr) {
-    g_signal_handler_disconnect(view_, load_handler_id_);
-    g_object_set_data(G_OBJECT(view_), kBridgeKey, nullptr);
-  }
+  if (view_ != nullptr) g_object_set_data(G_OBJECT(view_), kBridgeKey, nullptr);
   webkit_user_content_manager_unregister_script_message_handler_in_world(
       scripts_, bridge::kHandlerName, bridge::kWorldName);
   g_object_unref(scripts_);
@@ -160,7 +145,7 @@ void Bridge::run(CallMessage decoded, PendingReplies::CallId id) {
   // The caller is judged by the address its document was loaded from, never by anything
   // the page sends or sets.
   Invocation call{std::move(decoded.command), window_label_,
-                  page_address(loaded_address_, impl.local_scheme), std::move(decoded.args_json),
+                  page_address(page_.address, impl.local_scheme), std::move(decoded.args_json),
                   std::move(decoded.attached_bytes)};
 
   // The worker carries the call's id and plain data.

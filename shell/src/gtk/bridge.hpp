@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/call_message.hpp"
+#include "core/page_state.hpp"
 #include "gtk/pending_replies.hpp"
 #include "shell/app.hpp"
 
@@ -17,7 +18,8 @@ namespace shell {
 
 class Bridge {
  public:
-  Bridge(App& app, std::string window_label);
+  // `page`: the window's record of its top document, by which every call is judged.
+  Bridge(App& app, std::string window_label, const PageState& page);
   ~Bridge();
   Bridge(const Bridge&) = delete;
   Bridge& operator=(const Bridge&) = delete;
@@ -27,8 +29,8 @@ class Bridge {
   void add_scripts(WebKitUserContentManager* scripts);
 
   // Starts taking calls. Each call is judged by the address `view`'s top document was
-  // loaded from (its committed load, redirects included), never by the address the page
-  // shows now: history.pushState and replaceState change that without a load.
+  // loaded from (the window's page record), never by the address the page shows now:
+  // history.pushState and replaceState change that without a load.
   void connect(WebKitUserContentManager* scripts, WebKitWebView* view);
   void disconnect();
 
@@ -38,7 +40,6 @@ class Bridge {
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
                              WebKitScriptMessageReply* reply, gpointer self);
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
   static void on_request(WebKitURISchemeRequest* request, gpointer);
   void take_call(JSCValue* message, WebKitScriptMessageReply* reply);
   void take_request(WebKitURISchemeRequest* request);
@@ -52,8 +53,7 @@ class Bridge {
   WebKitUserContentManager* scripts_ = nullptr;
   WebKitWebView* view_ = nullptr;
   gulong handler_id_ = 0;
-  gulong load_handler_id_ = 0;
-  std::string loaded_address_;  // of the document on screen; empty before the first commit
+  const PageState& page_;
   // Shared only so that an answer posted from the worker can tell whether the window is gone.
   std::shared_ptr<PendingReplies> pending_;
 };

@@ -47,9 +47,9 @@ Transfer* transfer_of(WebKitDownload* download) {
   return static_cast<Transfer*>(g_object_get_data(G_OBJECT(download), kTransferKey));
 }
 
-std::string origin_of(const char* address) {
-  std::optional<Url> url = Url::parse(address != nullptr ? address : "");
-  return url ? url->origin() : "null";
+std::string origin_of_request(WebKitURIRequest* request) {
+  const char* address = webkit_uri_request_get_uri(request);
+  return origin_of(address != nullptr ? address : "");
 }
 
 // WebKit turns a frame's load into a download when the view cannot show the answer's type
@@ -138,8 +138,10 @@ void on_finished(WebKitDownload* download, gpointer) {
 
 }  // namespace
 
-DownloadGuard::DownloadGuard(const std::string& start_address, std::shared_ptr<WindowNotice> notice)
-    : home_origin_(origin_of(start_address.c_str())),
+DownloadGuard::DownloadGuard(const PageState& page, const PageKinds& kinds,
+                             std::shared_ptr<WindowNotice> notice)
+    : page_(page),
+      home_origin_(kinds.home_origin()),
       notice_(std::move(notice)),
       live_(std::make_shared<std::set<Transfer*>>()) {}
 
@@ -149,7 +151,6 @@ void DownloadGuard::connect(WebKitWebContext* web_context, WebKitWebView* view) 
   web_context_ = web_context;
   view_ = view;
   g_signal_connect(web_context, "download-started", G_CALLBACK(on_download_started), this);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
 }
 
 void DownloadGuard::disconnect() {
@@ -170,12 +171,12 @@ void DownloadGuard::disconnect() {
 bool DownloadGuard::allowed(WebKitDownload* download) const {
   if (home_origin_ == "null") return false;
   // The document on screen must be the window's own site...
-  if (origin_of(webkit_web_view_get_uri(view_)) != home_origin_) return false;
+  if (page_.kind != PageKind::Home) return false;
   WebKitURIRequest* request = webkit_download_get_request(download);
   if (request == nullptr) return false;
   // ... and so must the download's address: WebKit keeps a link's download attribute only
   // for an address of the link's own origin, so this refuses the links of other frames.
-  if (origin_of(webkit_uri_request_get_uri(request)) != home_origin_) return false;
+  if (origin_of_request(request) != home_origin_) return false;
   // A frame's load that became a download (should the response decision have let one by).
   if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
     const char* destination = soup_message_headers_get_one(headers, "Sec-Fetch-Dest");
@@ -212,20 +213,14 @@ void DownloadGuard::on_download_started(WebKitWebContext*, WebKitDownload* downl
   }
 }
 
-gboolean DownloadGuard::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                         WebKitPolicyDecisionType type, gpointer self) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+bool DownloadGuard::decide_response(WebKitPolicyDecision* decision) {
   auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-  if (webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-  if (!becomes_download(response)) return FALSE;
+  if (webkit_response_policy_decision_is_main_frame_main_resource(response)) return false;
+  if (!becomes_download(response)) return false;
   // A frame's download: it never starts.
   webkit_policy_decision_ignore(decision);
-  try {
-    static_cast<DownloadGuard*>(self)->refuse();
-  } catch (...) {
-    // Refused all the same.
-  }
-  return TRUE;
+  refuse();
+  return true;
 }
 
 }  // namespace shell

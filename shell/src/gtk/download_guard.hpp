@@ -22,13 +22,16 @@
 #include <set>
 #include <string>
 
+#include "core/page_state.hpp"
 #include "gtk/window_notice.hpp"
 
 namespace shell {
 
 class DownloadGuard {
  public:
-  DownloadGuard(const std::string& start_address, std::shared_ptr<WindowNotice> notice);
+  // `page`: the window's record of its top document; the home origin is `kinds`'.
+  DownloadGuard(const PageState& page, const PageKinds& kinds,
+                std::shared_ptr<WindowNotice> notice);
   ~DownloadGuard();
   DownloadGuard(const DownloadGuard&) = delete;
   DownloadGuard& operator=(const DownloadGuard&) = delete;
@@ -37,16 +40,18 @@ class DownloadGuard {
   // Also stops the downloads under way and removes what they wrote.
   void disconnect();
 
+  // A response of the window's view: true when it was a frame's download, refused.
+  bool decide_response(WebKitPolicyDecision* decision);
+
   struct Transfer;
 
  private:
   static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                   WebKitPolicyDecisionType type, gpointer self);
 
   bool allowed(WebKitDownload* download) const;
   void refuse() const;
 
+  const PageState& page_;
   std::string home_origin_;
   std::shared_ptr<WindowNotice> notice_;
   std::shared_ptr<std::set<Transfer*>> live_;

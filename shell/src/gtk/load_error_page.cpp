@@ -78,17 +78,19 @@ void on_replace_done(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-LoadErrorPage::LoadErrorPage(std::string page) : page_(std::move(page)) {}
+LoadErrorPage::LoadErrorPage(std::string page, std::string start_address, const PageState& record,
+                             NavigationGuard& guard)
+    : page_(std::move(page)),
+      start_address_(std::move(start_address)),
+      record_(record),
+      guard_(guard) {}
 
 LoadErrorPage::~LoadErrorPage() { disconnect(); }
 
 void LoadErrorPage::connect(WebKitWebView* view) {
   if (page_.empty()) return;
   view_ = view;
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view, "load-failed-with-tls-errors", G_CALLBACK(on_tls_errors), this);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
   monitor_ = GObjectRef<GNetworkMonitor>::share(g_network_monitor_get_default());
   g_signal_connect(monitor_.get(), "network-changed", G_CALLBACK(on_network_changed), this);
 }
@@ -103,23 +105,11 @@ void LoadErrorPage::disconnect() {
   view_ = nullptr;
 }
 
-bool LoadErrorPage::is_error_page(const char* uri) const {
-  if (uri == nullptr) return false;
-  std::string_view text(uri);
-  return text.starts_with(page_) &&
-         (text.size() == page_.size() || text[page_.size()] == '?' || text[page_.size()] == '#');
-}
-
-gboolean LoadErrorPage::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
-                                       gpointer self) {
-  auto* page = static_cast<LoadErrorPage*>(self);
-  try {
-    if (error == nullptr || !is_web_address(uri) || is_deliberate_end(error)) return FALSE;
-    page->show(LoadError{kind_of(error), error->message}, uri);
-    return TRUE;
-  } catch (...) {
-    return FALSE;  // WebKit's own error text then stands in
-  }
+bool LoadErrorPage::load_failed(const char* uri, const GError* error) {
+  if (view_ == nullptr || error == nullptr || !is_web_address(uri) || is_deliberate_end(error))
+    return false;
+  show(LoadError{kind_of(error), error->message}, uri);
+  return true;
 }
 
 gboolean LoadErrorPage::on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificate*,
@@ -135,36 +125,40 @@ gboolean LoadErrorPage::on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificat
   }
 }
 
-gboolean LoadErrorPage::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                         WebKitPolicyDecisionType type, gpointer self) {
-  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+bool LoadErrorPage::decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (view_ == nullptr) return false;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return decide_response(decision);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !showing_error_page()) return false;
+  // The error page reloaded (its button, the reload keys): that is a try, now.
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_RELOAD)
+    return false;
+  webkit_policy_decision_ignore(decision);
+  retry();
+  return true;
+}
+
+bool LoadErrorPage::decide_response(WebKitPolicyDecision* decision) {
   auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-  if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return FALSE;
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response_decision)) return false;
   WebKitURIResponse* response = webkit_response_policy_decision_get_response(response_decision);
   const int status = static_cast<int>(webkit_uri_response_get_status_code(response));
   const char* uri =
       webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision));
-  if (!is_unavailable_status(status) || !is_web_address(uri)) return FALSE;
-  auto* page = static_cast<LoadErrorPage*>(self);
-  try {
-    // The server's own answer is not shown: the error page takes its place.
-    webkit_policy_decision_ignore(decision);
-    page->show(LoadError{LoadErrorKind::Unavailable, "HTTP " + std::to_string(status)}, uri);
-  } catch (...) {
-    // The load stays ignored; the page on screen stays.
-  }
-  return TRUE;
+  if (!is_unavailable_status(status) || !is_web_address(uri)) return false;
+  // The server's own answer is not shown: the error page takes its place.
+  webkit_policy_decision_ignore(decision);
+  show(LoadError{LoadErrorKind::Unavailable, "HTTP " + std::to_string(status)}, uri);
+  return true;
 }
 
-void LoadErrorPage::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  auto* page = static_cast<LoadErrorPage*>(self);
-  page->showing_error_page_ = page->is_error_page(webkit_web_view_get_uri(view));
-  if (page->showing_error_page_) return;
+void LoadErrorPage::committed() {
+  if (view_ == nullptr || showing_error_page()) return;
   // A page other than the error page is shown: nothing is tried again.
-  page->stop_timer();
-  page->target_.clear();
-  page->failures_ = 0;
+  stop_timer();
+  target_.clear();
+  failures_ = 0;
 }
 
 void LoadErrorPage::on_network_changed(GNetworkMonitor*, gboolean available, gpointer self) {
@@ -190,7 +184,7 @@ gboolean LoadErrorPage::on_retry_timer(gpointer self) {
 void LoadErrorPage::show_crashed(WebKitWebProcessTerminationReason reason) {
   if (view_ == nullptr) return;
   const char* uri = webkit_web_view_get_uri(view_);
-  std::string failed = showing_error_page_ || !is_web_address(uri) ? target_ : std::string(uri);
+  std::string failed = showing_error_page() || !is_web_address(uri) ? target_ : std::string(uri);
   if (failed.empty()) return;
   std::string detail = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                            ? "the web process exceeded its memory limit"
@@ -205,20 +199,22 @@ void LoadErrorPage::show(const LoadError& error, const std::string& failed_uri) 
   const int delay = retry_delay_seconds(failures_);
   stop_timer();
   timer_ = g_timeout_add_seconds(static_cast<guint>(delay), on_retry_timer, this);
-  go_to(load_error_address(page_, error, delay, target_));
+  go_to(load_error_address(page_, error, delay));
 }
 
 void LoadErrorPage::retry() {
   if (view_ == nullptr || target_.empty()) return;
   stop_timer();
-  go_to(target_);
+  // The failed address once; then the start address, which a page cannot choose.
+  go_to(failures_ <= 1 ? target_ : start_address_);
 }
 
 void LoadErrorPage::go_to(const std::string& address) {
-  if (!showing_error_page_) {
-    webkit_web_view_load_uri(view_, address.c_str());
+  if (!showing_error_page()) {
+    guard_.program_load(address);
     return;
   }
+  guard_.expect_program_navigation(address);
   std::string script = "location.replace(" + nlohmann::json(address).dump() + ")";
   webkit_web_view_evaluate_javascript(
       view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,

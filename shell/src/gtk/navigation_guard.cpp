@@ -13,10 +13,13 @@ namespace shell {
 namespace {
 
 constexpr const char* kAnnounceHandler = "shellNavigation";
+constexpr const char* kClickHandler = "shellTopClick";
 
-// Announces each navigation of the top document from the bridge's isolated world.
+// Announces each navigation of the top document, and the user's clicks there, from the
+// bridge's isolated world.
 std::string announce_script() {
-  return injected::call(injected::navigation_announce_js(), {{"handlerName", kAnnounceHandler}});
+  return injected::call(injected::navigation_announce_js(),
+                        {{"handlerName", kAnnounceHandler}, {"clickHandlerName", kClickHandler}});
 }
 
 void set_feature(WebKitSettings* settings, const char* identifier, gboolean enabled) {
@@ -52,14 +55,19 @@ std::optional<std::string_view> referer_of(WebKitURIRequest* request) {
   return std::string_view(referer);
 }
 
+bool is_about(const std::string& uri) { return g_str_has_prefix(uri.c_str(), "about:"); }
+
 }  // namespace
 
-NavigationGuard::NavigationGuard(std::string window_label, std::string local_scheme,
-                                 NavigationHook navigation, NewWindowHook new_window)
+NavigationGuard::NavigationGuard(std::string window_label, const PageState& page,
+                                 const PageKinds& kinds, NavigationHook navigation,
+                                 NewWindowHook new_window, std::string page_openable_local)
     : window_label_(std::move(window_label)),
-      local_scheme_(std::move(local_scheme)),
+      page_(page),
+      kinds_(kinds),
       navigation_(std::move(navigation)),
-      new_window_(std::move(new_window)) {}
+      new_window_(std::move(new_window)),
+      page_openable_local_(std::move(page_openable_local)) {}
 
 NavigationGuard::~NavigationGuard() { disconnect(); }
 
@@ -71,26 +79,35 @@ void NavigationGuard::connect(WebKitUserContentManager* scripts, WebKitWebView* 
   view_ = view;
   prepare_settings(webkit_web_view_get_settings(view));
   scripts_ = GObjectRef<WebKitUserContentManager>::share(scripts);
-  webkit_user_content_manager_register_script_message_handler_in_world(scripts, kAnnounceHandler,
-                                                                       bridge::kWorldName);
+  for (const char* handler : {kAnnounceHandler, kClickHandler})
+    webkit_user_content_manager_register_script_message_handler_in_world(scripts, handler,
+                                                                         bridge::kWorldName);
   std::string signal = std::string("script-message-received::") + kAnnounceHandler;
   g_signal_connect(scripts, signal.c_str(), G_CALLBACK(on_announced), this);
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  signal = std::string("script-message-received::") + kClickHandler;
+  g_signal_connect(scripts, signal.c_str(), G_CALLBACK(on_top_clicked), this);
   g_signal_connect(view, "create", G_CALLBACK(on_create), this);
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message), this);
 }
 
-void NavigationGuard::expect_load(const std::string& address) {
-  marks_.announce(address, g_get_monotonic_time());
+void NavigationGuard::expect_program_navigation(const std::string& address) {
+  const gint64 now = g_get_monotonic_time();
+  marks_.announce(address, now);
+  program_marks_.announce(address, now);
+}
+
+void NavigationGuard::program_load(const std::string& address) {
+  if (view_ == nullptr) return;
+  expect_program_navigation(address);
+  webkit_web_view_load_uri(view_, address.c_str());
 }
 
 void NavigationGuard::disconnect() {
   if (scripts_) {
     g_signal_handlers_disconnect_by_data(scripts_.get(), this);
-    webkit_user_content_manager_unregister_script_message_handler_in_world(
-        scripts_.get(), kAnnounceHandler, bridge::kWorldName);
+    for (const char* handler : {kAnnounceHandler, kClickHandler})
+      webkit_user_content_manager_unregister_script_message_handler_in_world(
+          scripts_.get(), handler, bridge::kWorldName);
     scripts_.reset();
   }
   if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
@@ -110,19 +127,16 @@ void NavigationGuard::on_announced(WebKitUserContentManager*, WebKitJavascriptRe
   }
 }
 
-gboolean NavigationGuard::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                           WebKitPolicyDecisionType type, gpointer self) {
-  auto* guard = static_cast<NavigationGuard*>(self);
-  try {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
-      return guard->decide_navigation(decision);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return guard->decide_response(decision);
-    return FALSE;
-  } catch (...) {
-    // Out of memory while judging: nothing loads.
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
+void NavigationGuard::on_top_clicked(WebKitUserContentManager*, WebKitJavascriptResult*,
+                                     gpointer self) {
+  static_cast<NavigationGuard*>(self)->new_windows_.top_document_clicked(g_get_monotonic_time());
+}
+
+bool NavigationGuard::decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  if (view_ == nullptr) return false;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return decide_navigation(decision);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return decide_response(decision);
+  return false;
 }
 
 bool NavigationGuard::decide_navigation(WebKitPolicyDecision* decision) {
@@ -134,8 +148,19 @@ bool NavigationGuard::decide_navigation(WebKitPolicyDecision* decision) {
   facts.address = uri;
   facts.redirect = webkit_navigation_action_is_redirect(action);
   facts.view_address = view_uri != nullptr ? view_uri : "";
-  facts.top_load_pending = top_load_pending_;
-  facts.announced = !facts.redirect && marks_.take(uri, g_get_monotonic_time());
+  facts.top_load_pending = page_.loading;
+  const gint64 now = g_get_monotonic_time();
+  facts.announced = !facts.redirect && marks_.take(uri, now);
+  const bool program_own = facts.announced && program_marks_.take(uri, now);
+  if (is_local(uri)) {
+    // The shell's own pages: never a page's way in, whoever asks (the hook is not asked).
+    if (!local_allowed(uri, program_own)) {
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    if (is_top_document_navigation(facts)) approved_ = uri;
+    return FALSE;
+  }
   if (!is_top_document_navigation(facts) && !facts.redirect && !web_view_shows(uri)) {
     // An address the web view cannot show (the top document does not announce these): its
     // load could only fail, and starting it would end the page's own loads. Nothing starts;
@@ -168,7 +193,20 @@ bool NavigationGuard::web_view_shows(const std::string& uri) const {
   if (!url) return true;  // the web view's own error, as before
   const std::string& scheme = url->scheme();
   return scheme == "http" || scheme == "https" || scheme == "blob" || scheme == "data" ||
-         scheme == "about" || scheme == "file" || scheme == local_scheme_;
+         scheme == "about" || scheme == "file" || scheme == kinds_.local_scheme();
+}
+
+bool NavigationGuard::is_local(const std::string& uri) const {
+  std::optional<Url> url = Url::parse(uri);
+  return url && url->scheme() == kinds_.local_scheme();
+}
+
+bool NavigationGuard::local_allowed(const std::string& uri, bool program_own) const {
+  if (program_own) return true;
+  // A local page moves on within the local content, and its frames load there.
+  if (page_.kind == PageKind::Local || page_.kind == PageKind::ErrorPage) return true;
+  return !page_openable_local_.empty() && same_document_address(uri, page_openable_local_) &&
+         !kinds_.is_error_page(uri);
 }
 
 void NavigationGuard::tell_web_process(const char* message_name, const std::string& uri) {
@@ -185,8 +223,12 @@ bool NavigationGuard::decide_response(WebKitPolicyDecision* decision) {
   if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
   const std::string uri = uri_of(webkit_response_policy_decision_get_request(response));
   if (same_document_address(uri, approved_)) return FALSE;
-  // A load of the top document that was not put to the hook before it started.
-  if (ask(uri.c_str())) {
+  // A load of the top document that was not put to the hook before it started: one a frame
+  // started for the top document, or a move through the history.
+  const bool allowed = is_local(uri)   ? local_allowed(uri, false)
+                       : is_about(uri) ? false  // the top document's own were approved
+                                       : ask(uri.c_str());
+  if (allowed) {
     approved_ = uri;
     return FALSE;
   }
@@ -194,41 +236,33 @@ bool NavigationGuard::decide_response(WebKitPolicyDecision* decision) {
   return TRUE;
 }
 
-void NavigationGuard::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  auto* guard = static_cast<NavigationGuard*>(self);
-  if (event == WEBKIT_LOAD_STARTED) {
-    guard->top_load_pending_ = true;
-  } else if (event == WEBKIT_LOAD_COMMITTED) {
-    guard->top_load_pending_ = false;
-    const char* uri = webkit_web_view_get_uri(view);
-    try {
-      guard->loaded_ = uri != nullptr ? uri : "";
-    } catch (...) {
-      guard->loaded_.clear();
-    }
-  } else if (event == WEBKIT_LOAD_FINISHED) {
-    guard->top_load_pending_ = false;
+void NavigationGuard::committed() {
+  if (view_ == nullptr) return;
+  if (g_str_has_prefix(page_.address.c_str(), "https://") ||
+      g_str_has_prefix(page_.address.c_str(), "http://")) {
+    last_web_page_ = page_.address;
+    return;
   }
+  // An about: document the top document did not go to itself: a frame's doing. The engine
+  // commits it without a response decision and without the web process sending a request,
+  // so nothing could stop it before; the page the window had comes back at once.
+  if (is_about(page_.address) && !same_document_address(page_.address, approved_) &&
+      !last_web_page_.empty())
+    program_load(last_web_page_);
 }
 
-gboolean NavigationGuard::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* uri,
-                                         GError* error, gpointer self) {
-  auto* guard = static_cast<NavigationGuard*>(self);
-  // A load that replaced the failed one may be under way already.
-  guard->top_load_pending_ = webkit_web_view_is_loading(view);
+bool NavigationGuard::load_failed(const char* uri, const GError* error) {
+  if (view_ == nullptr) return false;
   // The load the web process held back: the page on screen stays, with no error page.
-  if (g_strcmp0(uri, navigation_messages::kHeldBackAddress) == 0) return TRUE;
-  if (!g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI))
-    return FALSE;
+  if (g_strcmp0(uri, navigation_messages::kHeldBackAddress) == 0) return true;
+  if (error == nullptr ||
+      !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI))
+    return false;
   // An address the web view cannot show itself (mailto:, tel: and the like) that the top
   // document followed without announcing it: the hook decides where it goes. The page on
   // screen stays instead of an error page taking its place and its state with it.
-  try {
-    if (uri != nullptr && !same_document_address(uri, guard->approved_)) (void)guard->ask(uri);
-  } catch (...) {
-    // Nothing opens.
-  }
-  return TRUE;
+  if (uri != nullptr && !same_document_address(uri, approved_)) (void)ask(uri);
+  return true;
 }
 
 gboolean NavigationGuard::on_user_message(WebKitWebView*, WebKitUserMessage* message,
@@ -249,10 +283,10 @@ gboolean NavigationGuard::on_user_message(WebKitWebView*, WebKitUserMessage* mes
 void NavigationGuard::held_back(const std::string& uri) {
   // Only while the top document's load of it is under way: a frame's load of the very
   // address the top document shows is simply stopped.
-  if (!top_load_pending_) return;
+  if (!page_.loading || view_ == nullptr) return;
   if (!ask(uri.c_str())) return;
-  // The hook lets it load: load it as the window's own navigation.
-  expect_load(uri);
+  // The hook lets it load: load it as the top document's navigation.
+  marks_.announce(uri, g_get_monotonic_time());
   webkit_web_view_load_uri(view_, uri.c_str());
 }
 
@@ -280,9 +314,7 @@ bool NavigationGuard::ask(const char* uri) {
 void NavigationGuard::ask_new_window(WebKitNavigationAction* action) {
   if (!new_window_) return;
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  std::optional<Url> loaded = Url::parse(loaded_);
-  const std::string top_origin = loaded ? loaded->origin() : "null";
-  if (!new_windows_.admit(referer_matches_origin(referer_of(request), top_origin),
+  if (!new_windows_.admit(request_source(referer_of(request), origin_of(page_.address)),
                           webkit_navigation_action_is_user_gesture(action), g_get_monotonic_time()))
     return;
   // A window opened without an address would show about:blank.

@@ -17,15 +17,27 @@
 // view cannot show (mailto:, tel:) never starts a load: the load could only fail, and starting
 // it would end the page's own; an unannounced one goes to the hook only after a click.
 //
-// Requests for new windows never open one: a request from a document of another origin than
-// the top document (as its Referer shows) is dropped, and those without the user's gesture
-// reach the hook at most once in two seconds.
+// Two kinds of page are the shell's own business, never a page's:
+// - The local content (the boot page, the error page) is reached by the shell's own loads
+//   (`program_load`) only, and by the local pages themselves; a page of any other kind, or a
+//   frame of it, never moves the window there. A test build may name one local page that
+//   pages may open (its probe page).
+// - about: documents: the top document may go there itself (the hook decides), but one that
+//   a frame started for it (WebKit lets a frame of another origin move the top document after
+//   a click in the frame) is replaced by the web page the window had as soon as it commits: the
+//   engine asks nothing about it that tells a frame's navigation from the top document's in time.
+//
+// Requests for new windows never open one: a request that cannot be shown to come from the
+// top document's origin (its Referer names another origin, or it has none and no click in the
+// top document came right before it) is dropped, and those without the user's gesture reach
+// the hook at most once in two seconds.
 
 #include <webkit2/webkit2.h>
 
 #include <string>
 
 #include "core/navigation_judgement.hpp"
+#include "core/page_state.hpp"
 #include "gtk/gobject_ref.hpp"
 #include "shell/app.hpp"
 
@@ -33,9 +45,11 @@ namespace shell {
 
 class NavigationGuard {
  public:
-  // `local_scheme`: the scheme of the shell's local origin, which the web view shows itself.
-  NavigationGuard(std::string window_label, std::string local_scheme, NavigationHook navigation,
-                  NewWindowHook new_window);
+  // `page`: the window's record of its top document, kept up to date by the window.
+  // `page_openable_local`: a local address that pages may open themselves; empty for none.
+  NavigationGuard(std::string window_label, const PageState& page, const PageKinds& kinds,
+                  NavigationHook navigation, NewWindowHook new_window,
+                  std::string page_openable_local);
   ~NavigationGuard();
   NavigationGuard(const NavigationGuard&) = delete;
   NavigationGuard& operator=(const NavigationGuard&) = delete;
@@ -46,16 +60,22 @@ class NavigationGuard {
   void connect(WebKitUserContentManager* scripts, WebKitWebView* view);
   void disconnect();
 
-  // The window's own load of `address` (its start address) is the top document's.
-  void expect_load(const std::string& address);
+  // Loads `address` as the window's own navigation (its start, the error page and its tries).
+  void program_load(const std::string& address);
+  // The window's own navigation of the top document to `address`, started by the shell in the
+  // page (a script of the shell's run there): it is the top document's, and may reach local
+  // content.
+  void expect_program_navigation(const std::string& address);
+
+  // The window's page events, in the order the window calls them. Each returns true when it
+  // has decided (the decision) or handled (the failure) the event itself.
+  bool decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  void committed();
+  bool load_failed(const char* uri, const GError* error);
 
  private:
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
-                                   gpointer self);
   static void on_announced(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
-  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
-                                 gpointer self);
+  static void on_top_clicked(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer self);
 
@@ -67,22 +87,28 @@ class NavigationGuard {
   // Whether the web view shows addresses of the scheme of `uri` itself (web, blob:, data:,
   // about:, file: and the local scheme); others (mailto:, tel:, ...) it cannot.
   bool web_view_shows(const std::string& uri) const;
+  bool is_local(const std::string& uri) const;
+  // Whether a navigation of the top document to local content may go on: the shell's own, a
+  // local page's own, or the one page open to pages.
+  bool local_allowed(const std::string& uri, bool program_own) const;
   // Asks the navigation hook about an address of the top document; true lets it load.
   bool ask(const char* uri);
   void ask_new_window(WebKitNavigationAction* action);
 
   std::string window_label_;
-  std::string local_scheme_;
+  const PageState& page_;
+  const PageKinds& kinds_;
   NavigationHook navigation_;
   NewWindowHook new_window_;
+  std::string page_openable_local_;
   WebKitWebView* view_ = nullptr;
   GObjectRef<WebKitUserContentManager> scripts_;
 
   TopNavigationMarks marks_;
+  TopNavigationMarks program_marks_;  // the shell's own navigations, marked before they start
   NewWindowGate new_windows_;
-  bool top_load_pending_ = false;
-  std::string approved_;  // the last address of the top document the hook let load
-  std::string loaded_;    // the address the top document on screen was loaded from
+  std::string approved_;       // the last address of the top document let load
+  std::string last_web_page_;  // the last web document (http, https) that committed
 };
 
 }  // namespace shell

@@ -77,8 +77,8 @@ struct PermissionPrompt::Pending {
 };
 
 PermissionPrompt::PermissionPrompt(std::optional<PermissionPrompts> prompts,
-                                   std::string data_folder)
-    : prompts_(std::move(prompts)), data_folder_(std::move(data_folder)) {
+                                   std::string data_folder, const PageState& page)
+    : prompts_(std::move(prompts)), data_folder_(std::move(data_folder)), page_(page) {
   if (prompts_) store_ = PermissionStore::parse(read_store(data_folder_));
 }
 
@@ -88,7 +88,6 @@ void PermissionPrompt::connect(GtkWidget* toplevel, WebKitWebView* view) {
   toplevel_ = toplevel;
   view_ = view;
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
-  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
 }
 
 void PermissionPrompt::disconnect() {
@@ -98,12 +97,6 @@ void PermissionPrompt::disconnect() {
   if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;
   toplevel_ = nullptr;
-}
-
-void PermissionPrompt::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
-  if (event != WEBKIT_LOAD_COMMITTED) return;
-  const char* uri = webkit_web_view_get_uri(view);
-  static_cast<PermissionPrompt*>(self)->document_uri_ = uri != nullptr ? uri : "";
 }
 
 gboolean PermissionPrompt::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
@@ -117,7 +110,7 @@ gboolean PermissionPrompt::on_permission_request(WebKitWebView*, WebKitPermissio
 }
 
 void PermissionPrompt::decide(WebKitPermissionRequest* request) {
-  std::optional<Url> page = Url::parse(document_uri_);
+  std::optional<Url> page = Url::parse(page_.address);
   const bool may_ask =
       prompts_ && page && page->scheme() == "https" && page->hostname() == prompts_->host;
   if (!may_ask) {

@@ -18,6 +18,7 @@
 #include <set>
 #include <string>
 
+#include "core/page_state.hpp"
 #include "core/permission_store.hpp"
 #include "shell/permissions.hpp"
 
@@ -26,7 +27,9 @@ namespace shell {
 class PermissionPrompt {
  public:
   // `data_folder`: where the answers are kept ("permissions.json" in it).
-  PermissionPrompt(std::optional<PermissionPrompts> prompts, std::string data_folder);
+  // `page`: the window's record of its top document.
+  PermissionPrompt(std::optional<PermissionPrompts> prompts, std::string data_folder,
+                   const PageState& page);
   ~PermissionPrompt();
   PermissionPrompt(const PermissionPrompt&) = delete;
   PermissionPrompt& operator=(const PermissionPrompt&) = delete;
@@ -38,7 +41,6 @@ class PermissionPrompt {
   struct Pending;
   static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
                                         gpointer self);
-  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void on_response(GtkDialog* dialog, gint response, gpointer pending);
   static void on_dialog_destroyed(GtkWidget* dialog, gpointer pending);
 
@@ -50,7 +52,7 @@ class PermissionPrompt {
   std::optional<PermissionPrompts> prompts_;
   std::string data_folder_;
   PermissionStore store_;
-  std::string document_uri_;  // the committed top document's address
+  const PageState& page_;
   GtkWidget* toplevel_ = nullptr;
   WebKitWebView* view_ = nullptr;
   std::set<GtkWidget*> dialogs_;

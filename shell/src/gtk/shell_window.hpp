@@ -1,5 +1,10 @@
 #pragma once
 // A window of the shell: a GTK toplevel holding one web view, its bridge and its hooks.
+//
+// The window alone listens to its view's page events (the policy decisions, the load's
+// progress and failures, the web process's end). It keeps one record of the top document
+// (core/page_state.hpp), updated before any part hears of an event, and calls its parts in the
+// order written in its handlers; the parts read that record and keep none of their own.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -10,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/page_state.hpp"
 #include "gtk/bridge.hpp"
 #include "gtk/context_menu.hpp"
 #include "gtk/download_guard.hpp"
@@ -28,8 +34,9 @@ struct WindowParts {
   std::vector<std::pair<std::string, bool>> page_scripts;  // text, top frame only
   NavigationHook navigation;
   NewWindowHook new_window;
-  std::string load_error_page;  // local address of the page shown when loading fails
-  std::string open_link_label;  // the context menu's item for links; empty: none
+  std::string load_error_page;      // local address of the page shown when loading fails
+  std::string page_openable_local;  // a local address pages may open themselves; empty: none
+  std::string open_link_label;      // the context menu's item for links; empty: none
   bool developer_tools = false;
   std::optional<PermissionPrompts> permission_prompts;
   std::string data_folder;  // the application's data folder, where answers are kept
@@ -62,6 +69,16 @@ class ShellWindow final : public Window {
   static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
+                                   gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
+                                 gpointer self);
+
+  bool decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+  void load_changed(WebKitLoadEvent event);
+  bool load_failed(const char* uri, const GError* error);
+  void process_ended(WebKitWebProcessTerminationReason reason);
 
   App& app_;
   std::string label_;
@@ -69,6 +86,9 @@ class ShellWindow final : public Window {
   WebKitWebView* view_ = nullptr;
   gulong destroy_handler_ = 0;
   gint64 last_recovery_ = 0;  // monotonic time of the last reload after a crash
+  std::string start_address_;
+  PageKinds kinds_;
+  PageState page_;  // the one record of the top document; the parts below read it
   Bridge bridge_;
   ContextMenu context_menu_;  // before the guard, which takes the new-window hook
   NavigationGuard guard_;

@@ -71,12 +71,20 @@ Result<Window*> WindowBuilder::build() {
     error_page = std::move(local.value());
   }
 
+  std::string openable;
+  if (!page_openable_local_.empty()) {
+    Result<std::string> local = local_address(page_openable_local_, impl.local_scheme);
+    if (!local) return fail("the local page \"" + page_openable_local_ + "\" is not a valid path");
+    openable = std::move(local.value());
+  }
+
   WindowParts parts{decl_,
                     std::move(address.value()),
                     scripts_,
                     navigation_,
                     new_window_,
                     std::move(error_page),
+                    std::move(openable),
                     open_link_label_,
                     developer_tools_,
                     permission_prompts_,
