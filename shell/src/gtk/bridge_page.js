@@ -6,6 +6,24 @@
 // MessageChannel's messages pass through another process; an event's detail crosses between
 // the worlds as a structured clone.
 //
+// What a later script of the page can see of the calls of others. The arguments cross to the
+// relay as they are, in the structured clone of the event's detail, which reads their own
+// properties only (an own getter runs, as the caller made it); the relay encodes them with the
+// builtins of its own world. So no getter, setter or toJSON a later script puts on a prototype
+// sees or changes them. This has two sides a later script can still reach:
+// - Arguments a structured clone cannot carry (a function, a symbol, a Proxy or a DOM object
+//   anywhere in them; an object with a toJSON method of its own) are encoded here instead, with
+//   the JSON.stringify taken below, which asks every object in them for toJSON through its
+//   prototypes: a toJSON (or a getter of it) on Object.prototype sees those arguments and can
+//   change them. So do getters of array indexes on the prototypes, for an array with holes.
+// - An answer that is an object or an array is read for `then` as the call's promise settles,
+//   as resolving any promise with an object does: a getter of `then` on Object.prototype or
+//   Array.prototype sees that answer and can replace it. A caller that takes the answer with
+//   Promise.prototype.then rather than `await` hands it to whatever that is by then.
+// A structured clone keeps an object's own enumerable properties: a class instance goes as its
+// own data (a toJSON of its class is not asked), a Date as its time, through the relay's
+// Date.prototype.toJSON.
+//
 // This file is one function; the shell calls it with { globalName, connectEvent, readyEvent,
 // callEvent, answerEvent } as the top document starts. Builtins are taken at that moment, so
 // that later page scripts that replace them cannot see or bend the calls of others.
@@ -41,9 +59,9 @@
     defineProperty(target, key, { value, enumerable: true, writable: true, configurable: true });
   const append = (list, value) => defineAt(list, list.length, value);
 
-  // A large array of whole numbers 0..255 travels beside the JSON text as bytes: a quarter
-  // of a megabyte as text of numbers costs the page, the transfer and the native side several
-  // times more. Anything else in it, and every smaller array, goes as JSON.
+  // Arguments no structured clone carries are encoded here as the relay encodes the others
+  // (bridge_relay.js). A large array of whole numbers 0..255 travels beside the JSON text as
+  // bytes; anything else in it, and every smaller array, goes as JSON.
   const kMinAttached = 1024;
   const bytesOf = (value) => {
     if (!isArray(value) || value.length < kMinAttached || value.toJSON !== undefined) return null;
@@ -129,20 +147,34 @@
   apply(listen, window, [readyEvent, connect, true]);
   connect();
 
+  // Dispatches a call on the link; the relay takes it while it is dispatched, before this
+  // returns, and says so by preventing the event's default. It cannot take one whose detail
+  // no structured clone carries.
+  const send = (detail) => {
+    const event = new CustomEventOf(callEvent, { __proto__: null, detail, cancelable: true });
+    apply(dispatch, link, [event]);
+    return apply(preventedOf, event, []);
+  };
+
   const invoke = (command, args) => new PromiseOf((resolve, reject) => {
+    let id = 0;
     try {
       if (!connected) {
         reject('the command bridge is not available');
         return;
       }
-      const encoded = encodeArgs(args);
       lastId += 1;
-      apply(mapSet, pending, [lastId, { resolve, reject }]);
-      // The relay takes the call while it is dispatched, before this returns.
-      const detail = { id: lastId, command: toText(command), args: encoded.text,
-                       attached: encoded.attached };
-      apply(dispatch, link, [new CustomEventOf(callEvent, { __proto__: null, detail })]);
+      id = lastId;
+      apply(mapSet, pending, [id, { resolve, reject }]);
+      const name = toText(command);
+      if (send({ id, command: name, args })) return;
+      // Arguments no structured clone carries: their text is made here (see above).
+      const encoded = encodeArgs(args);
+      if (send({ id, command: name, text: encoded.text, attached: encoded.attached })) return;
+      apply(mapDelete, pending, [id]);
+      reject('the command bridge is not available');
     } catch (e) {
+      apply(mapDelete, pending, [id]);
       reject(errorText(e));
     }
   });
