@@ -5,7 +5,7 @@ text would be, whatever way the bridge carries it."""
 import os
 
 import harness
-from harness import STUDIO_8443, STUDIO_PAGE
+from harness import STUDIO, STUDIO_8443, STUDIO_PAGE
 
 ID = "0123456789abcdef"
 TITLE = "Bytes"
@@ -221,10 +221,11 @@ class CallAddressBodyTest(harness.TestCase):
         flood = self.wait_report("flood")
         call = self.wait_report("call")
         grown_mib = (peak_memory_kib(program.pid) - before) / 1024
+        self.assertLess(grown_mib, FLOOD_MIB / 4,
+                        f"the UI process took the body in: {grown_mib:.0f} MiB more")
         self.assertEqual(flood.get("failed"), REFUSED["failed"], flood)
-        self.assertLess(grown_mib, FLOOD_MIB / 4, "the UI process took the body in")
-        # The studio page's own call is answered (a refusal of its report number) at once.
-        self.assertEqual(call["outcome"], {"error": "Неверный номер отчёта"}, call)
+        # The studio page's own call is answered (a refusal: no export begun) at once.
+        self.assertEqual(call["outcome"], {"error": "Сохранение результата ещё не началось"}, call)
         self.assertLess(call["ms"], 2000, call)
         self.request_close(program.wait_window())
         self.assertEqual(program.wait_exit(), 0)

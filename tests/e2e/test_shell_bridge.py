@@ -199,7 +199,7 @@ for (const proto of [Object.prototype, Array.prototype]) {
   }});
 }
 (async () => {
-  const id = '77';
+  const id = '0123456789abcdef';
   const outcomes = [
     await callOutcome('begin_report_export', {id, title}),
     await callOutcome('write_report_piece', {id, file: 'victim.bin', bytes, first: true}),
@@ -218,7 +218,7 @@ class LaterPageScriptTest(harness.TestCase):
         program = self.launch()
         self.assertEqual(self.wait_report("victim"), {
             "outcomes": [{"ok": True}, {"ok": None}, {"ok": None}, {"ok": None}], "seen": []})
-        folder = os.path.join(self.desktop, "Quillmarch Studio", "Victim title — 77")
+        folder = os.path.join(self.desktop, "Quillmarch Studio", "Victim title — 0123456789abcdef")
         self.assertEqual(sorted(os.listdir(folder)), ["small.bin", "victim.bin"])
         with open(os.path.join(folder, "victim.bin"), "rb") as f:
             self.assertEqual(f.read(), bytes((i * 7) & 255 for i in range(2048)))
