@@ -59,12 +59,35 @@
     defineProperty(target, key, { value, enumerable: true, writable: true, configurable: true });
   const append = (list, value) => defineAt(list, list.length, value);
 
-  // Arguments no structured clone carries are encoded here as the relay encodes the others
-  // (bridge_relay.js). A large array of whole numbers 0..255 travels beside the JSON text as
-  // bytes; anything else in it, and every smaller array, goes as JSON.
+  const hasOwn = Object.hasOwn;
+  const ownKeys = Reflect.ownKeys;
+  const arrayProto = Array.prototype;
+  // Whether reading a hole of a plain array asks no page code: no index on Array.prototype or
+  // Object.prototype, and nothing put between them.
+  const holesAskNoOne = () => {
+    if (protoOf(arrayProto) !== plainProto) return false;
+    const protos = [arrayProto, plainProto];
+    for (let p = 0; p < 2; ++p) {
+      const keys = ownKeys(protos[p]);
+      for (let i = 0; i < keys.length; ++i) {
+        const key = keys[i];
+        if (typeof key === 'string' && toText(key >>> 0) === key) return false;
+      }
+    }
+    return true;
+  };
+
+  // A large array of whole numbers 0..255 travels beside the JSON text as bytes: a quarter
+  // of a megabyte as text of numbers costs the page, the transfer and the native side several
+  // times more, and its structured clone to the relay as numbers several times more again.
+  // Anything else in it, and every smaller array, goes as JSON. `ownOnly`: read nothing
+  // through a prototype (see above), or leave the array as it is (the relay takes it out).
   const kMinAttached = 1024;
-  const bytesOf = (value) => {
-    if (!isArray(value) || value.length < kMinAttached || value.toJSON !== undefined) return null;
+  const bytesOf = (value, ownOnly) => {
+    if (!isArray(value) || value.length < kMinAttached) return null;
+    if (ownOnly ? protoOf(value) !== arrayProto || hasOwn(value, 'toJSON') || !holesAskNoOne()
+                : value.toJSON !== undefined)
+      return null;
     const count = value.length;
     const bytes = new Bytes(count);
     for (let i = 0; i < count; ++i) {
@@ -75,36 +98,40 @@
     return bytes;
   };
 
-  // The call's arguments as JSON text plus [key, bytes, ...] of the byte arrays taken out;
-  // the text keeps an empty array in their place, so that it alone decides every refusal of
-  // the call and the same key order. Only a plain object's own values are taken out.
-  const encodeArgs = (args) => {
+  // The call's arguments with their byte arrays taken out, plus [key, bytes, ...] of those;
+  // an empty array stays in their place, so that the text alone decides every refusal of the
+  // call and the same key order. Only a plain object's own values are taken out.
+  const takeBytes = (args, ownOnly) => {
     const attached = [];
-    if (args === undefined) return { text: '{}', attached };
-    if (args !== null && typeof args === 'object' && !isArray(args) &&
-        args.toJSON === undefined) {
-      const proto = protoOf(args);
-      if (proto === plainProto || proto === null) {
-        const keys = keysOf(args);
-        const copy = {};
-        for (let i = 0; i < keys.length; ++i) {
-          const key = keys[i];
-          let value = args[key];
-          // A key the native side could not read back whole stays in the text with its value.
-          const bytes = apply(wellFormed, key, []) ? bytesOf(value) : null;
-          if (bytes !== null) {
-            append(attached, key);
-            append(attached, bytes);
-            value = [];
-          }
-          defineAt(copy, key, value);
-        }
-        args = copy;  // the same text as the object itself gives, each value read once
+    if (args === null || typeof args !== 'object' || isArray(args) ||
+        (ownOnly ? hasOwn(args, 'toJSON') : args.toJSON !== undefined))
+      return { args, attached };
+    const proto = protoOf(args);
+    if (proto !== plainProto && proto !== null) return { args, attached };
+    const keys = keysOf(args);
+    const copy = {};
+    for (let i = 0; i < keys.length; ++i) {
+      const key = keys[i];
+      let value = args[key];
+      // A key the native side could not read back whole stays in the text with its value.
+      const bytes = apply(wellFormed, key, []) ? bytesOf(value, ownOnly) : null;
+      if (bytes !== null) {
+        append(attached, key);
+        append(attached, bytes);
+        value = [];
       }
+      defineAt(copy, key, value);
     }
-    let text = stringify(args);
+    return { args: copy, attached };  // the same text as the object itself gives
+  };
+
+  // Arguments no structured clone carries: their JSON text, made here (see above).
+  const encodeArgs = (args) => {
+    if (args === undefined) return { text: '{}', attached: [] };
+    const taken = takeBytes(args, false);
+    let text = stringify(taken.args);
     if (typeof text !== 'string') text = 'null';
-    return { text, attached };
+    return { text, attached: taken.attached };
   };
 
   const link = document.createElement('span');
@@ -167,7 +194,8 @@
       id = lastId;
       apply(mapSet, pending, [id, { resolve, reject }]);
       const name = toText(command);
-      if (send({ id, command: name, args })) return;
+      const taken = takeBytes(args, true);
+      if (send({ id, command: name, args: taken.args, attached: taken.attached })) return;
       // Arguments no structured clone carries: their text is made here (see above).
       const encoded = encodeArgs(args);
       if (send({ id, command: name, text: encoded.text, attached: encoded.attached })) return;

@@ -2,7 +2,8 @@
 // over, passes each call dispatched on it to the native side and answers back on it. Only this
 // world can reach the handler, and only it knows the call secret.
 //
-// A call comes with its arguments as the page gave them (a structured clone in this world),
+// A call comes with its arguments as the page gave them (a structured clone in this world,
+// the large byte arrays the page script could take out without asking page code beside them),
 // which this script encodes with its own world's builtins, untouched by any page script; or,
 // for arguments no structured clone carries, with the page script's text of them.
 //
@@ -111,9 +112,14 @@
       let sent;
       try {
         const command = String(call.command);
-        const { text, attached } = typeof call.text === 'string'
-                                       ? { text: call.text, attached: call.attached }
-                                       : encodeArgs(call.args);
+        const given = Array.isArray(call.attached) ? call.attached : [];
+        let text = call.text;
+        let attached = given;
+        if (typeof text !== 'string') {
+          const encoded = encodeArgs(call.args);
+          text = encoded.text;
+          attached = given.concat(encoded.attached);
+        }
         sent = Array.isArray(attached) && attached.length > 0
                    ? request(command, text, attached)
                    : handler.postMessage([command, text]);
