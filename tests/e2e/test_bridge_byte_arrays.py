@@ -5,7 +5,7 @@ text would be, whatever way the bridge carries it."""
 import os
 
 import harness
-from harness import STUDIO_8443, STUDIO_PAGE
+from harness import STUDIO, STUDIO_8443, STUDIO_PAGE
 
 ID = "0123456789abcdef"
 TITLE = "Bytes"
@@ -107,7 +107,8 @@ class BridgeByteArraysTest(harness.TestCase):
 
 
 # Sends the call address requests as the relay would, with secrets of its own guessing, and
-# bodies that hold a Blob, which the engine cannot read in the UI process.
+# bodies that hold a Blob, which the engine cannot read in the UI process. Each fails in the
+# page's own process, before anything is sent.
 FORGE_SCRIPT = """
 const forge = async (secret, address = 'shell-call://bridge/', asBlob = false) => {
   const args = JSON.stringify({id: '0123456789abcdef', title: 'Forged'});
@@ -132,7 +133,8 @@ const attempts = async () => ({
 });
 """
 
-REFUSED = {"status": 400, "text": "malformed command call"}
+# The web process cancels the load: fetch rejects as for any network error.
+REFUSED = {"failed": "TypeError: Load failed"}
 
 
 class CallAddressTest(harness.TestCase):
@@ -156,6 +158,75 @@ class CallAddressTest(harness.TestCase):
                     "guessed": REFUSED, "empty": REFUSED, "atGuessedAddress": REFUSED,
                     "blob": REFUSED, "blobAtGuessedAddress": REFUSED})
         self.assertEqual(os.listdir(self.desktop), [])
+        self.request_close(program.wait_window())
+        self.assertEqual(program.wait_exit(), 0)
+
+
+def peak_memory_kib(pid: int) -> int:
+    """The process's peak resident set (VmHWM), in KiB."""
+    with open(f"/proc/{pid}/status", encoding="ascii") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmHWM")
+
+
+# A frame of another origin sends a body of FLOOD_MIB MiB to the call address, then the page
+# makes a call of its own while that goes on, timed.
+FLOOD_MIB = 160
+FLOOD_FRAME = """
+window.addEventListener('message', async (m) => {
+  if (m.data !== 'flood') return;
+  const started = performance.now();
+  const sent = fetch('shell-call://bridge/' + '0'.repeat(96),
+                     {method: 'POST', body: new Uint8Array(%d << 20)});
+  window.top.postMessage('flooding', '*');
+  let outcome;
+  try {
+    const response = await sent;
+    outcome = {status: response.status, text: await response.text()};
+  } catch (e) {
+    outcome = {failed: String(e)};
+  }
+  outcome.ms = performance.now() - started;
+  report('flood', outcome);
+});
+window.top.postMessage('frame ready', '*');
+""" % FLOOD_MIB
+FLOOD_PAGE = """
+const frame = document.querySelector('iframe');
+window.addEventListener('message', async (m) => {
+  if (m.data === 'frame ready') {
+    report('ready', true);
+    await waitFor('/go');
+    frame.contentWindow.postMessage('flood', '*');
+  } else if (m.data === 'flooding') {
+    const started = performance.now();
+    const outcome = await callOutcome('finish_report_export', {id: 'none', cancel: true});
+    report('call', {outcome, ms: performance.now() - started});
+  }
+});
+"""
+
+
+class CallAddressBodyTest(harness.TestCase):
+    def test_a_large_body_to_a_wrong_address_costs_the_ui_process_nothing(self):
+        self.serve(STUDIO_PAGE, harness.page(
+            FLOOD_PAGE, body=f"<iframe src='{STUDIO_8443}/flood'></iframe>"))
+        self.serve(STUDIO_8443 + "/flood", harness.page(FLOOD_FRAME))
+        program = self.launch()
+        self.wait_report("ready")
+        before = peak_memory_kib(program.pid)
+        self.serve(STUDIO + "/go", "go", content_type="text/plain")
+        flood = self.wait_report("flood")
+        call = self.wait_report("call")
+        grown_mib = (peak_memory_kib(program.pid) - before) / 1024
+        self.assertLess(grown_mib, FLOOD_MIB / 4,
+                        f"the UI process took the body in: {grown_mib:.0f} MiB more")
+        self.assertEqual(flood.get("failed"), REFUSED["failed"], flood)
+        # The studio page's own call is answered (a refusal: no export begun) at once.
+        self.assertEqual(call["outcome"], {"error": "Сохранение результата ещё не началось"}, call)
+        self.assertLess(call["ms"], 2000, call)
         self.request_close(program.wait_window())
         self.assertEqual(program.wait_exit(), 0)
 

@@ -177,5 +177,56 @@ class AnswersTest(harness.TestCase):
         self.assertEqual(program.wait_exit(), 0)
 
 
+# A script of the page that runs after the bridge and watches, through the prototypes, for
+# the arguments of the page's own calls: `toJSON` and `then` on Object.prototype and
+# Array.prototype note each object of those arguments they are asked about, and `toJSON`
+# answers with a title and bytes of its making.
+LATER_SCRIPT = """
+const title = 'Victim title';
+const bytes = Array.from({length: 2048}, (_, i) => (i * 7) & 255);
+const seen = [];
+const isVictim = (value) => value === bytes ||
+    (value !== null && typeof value === 'object' && Object.values(value).includes(title));
+for (const proto of [Object.prototype, Array.prototype]) {
+  Object.defineProperty(proto, 'toJSON', {configurable: true, get() {
+    if (!isVictim(this)) return undefined;
+    seen.push('toJSON');
+    return this === bytes ? () => [9] : () => ({...this, title: 'Made up'});
+  }});
+  Object.defineProperty(proto, 'then', {configurable: true, get() {
+    if (isVictim(this)) seen.push('then');
+    return undefined;
+  }});
+}
+(async () => {
+  const id = '0123456789abcdef';
+  const outcomes = [
+    await callOutcome('begin_report_export', {id, title}),
+    await callOutcome('write_report_piece', {id, file: 'victim.bin', bytes, first: true}),
+    await callOutcome('write_report_piece', {id, file: 'small.bin', bytes: bytes.slice(0, 3),
+                                             first: true}),
+    await callOutcome('finish_report_export', {id, cancel: false}),
+  ];
+  report('victim', {outcomes, seen});
+})();
+"""
+
+
+class LaterPageScriptTest(harness.TestCase):
+    def test_a_later_script_sees_and_bends_no_arguments_of_other_calls(self):
+        self.serve(STUDIO_PAGE, harness.page(LATER_SCRIPT))
+        program = self.launch()
+        self.assertEqual(self.wait_report("victim"), {
+            "outcomes": [{"ok": True}, {"ok": None}, {"ok": None}, {"ok": None}], "seen": []})
+        folder = os.path.join(self.desktop, "Quillmarch Studio", "Victim title — 0123456789abcdef")
+        self.assertEqual(sorted(os.listdir(folder)), ["small.bin", "victim.bin"])
+        with open(os.path.join(folder, "victim.bin"), "rb") as f:
+            self.assertEqual(f.read(), bytes((i * 7) & 255 for i in range(2048)))
+        with open(os.path.join(folder, "small.bin"), "rb") as f:
+            self.assertEqual(f.read(), bytes([0, 7, 14]))
+        self.request_close(program.wait_window())
+        self.assertEqual(program.wait_exit(), 0)
+
+
 if __name__ == "__main__":
     harness.main()

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/call_key.hpp"
 #include "core/call_message.hpp"
 
 namespace {
@@ -135,6 +136,31 @@ TEST(CallRequest, OnlyTheWindowsOwnAddressHasItsBodyRead) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(shell::is_window_call_address(c.address, base, c.secret), c.read) << c.name;
+}
+
+TEST(CallRequest, OnlyAnAddressWithTheCallKeyLeavesTheWebProcess) {
+  const std::string base = "shell-call://bridge/";
+  const std::string key(32, 'k');
+  struct Case {
+    const char* name;
+    std::string address;
+    std::string key;
+    bool passes;
+  };
+  const Case cases[] = {
+      {"the key and a window's secret after it", base + key + kSecret, key, true},
+      {"the key alone", base + key, key, true},
+      {"the bare call address", base, key, false},
+      {"a wrong key", base + std::string(32, 'j') + kSecret, key, false},
+      {"the key cut short", base + key.substr(1), key, false},
+      {"the key in capitals", base + std::string(32, 'K'), key, false},
+      {"the key on another host", "shell-call://other/" + key, key, false},
+      {"a shorter address", "shell-call:", key, false},
+      {"no key given to the process", base, "", false},
+      {"no key given, an address of its making", base + key, "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(shell::may_reach_call_handler(c.address, base, c.key), c.passes) << c.name;
 }
 
 }  // namespace

@@ -4,19 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/same_secret.hpp"
+
 namespace shell {
 
 namespace {
-
-// Compares every character whatever the first difference, so that the time a refusal takes
-// tells nothing of how much of a guess was right.
-bool same_secret(std::string_view given, std::string_view secret) {
-  if (secret.empty() || given.size() != secret.size()) return false;
-  unsigned char difference = 0;
-  for (std::size_t i = 0; i < secret.size(); ++i)
-    difference |= static_cast<unsigned char>(given[i] ^ secret[i]);
-  return difference == 0;
-}
 
 // The text of a header item, or nothing when it is not a string or holds a NUL.
 const std::string* text_of(const nlohmann::json& item) {

@@ -1,5 +1,7 @@
 #include "gtk/bridge.hpp"
 
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "gtk/call_requests.hpp"
 #include "gtk/injected_scripts.hpp"
 #include "posix/random_hex.hpp"
+#include "web_process/module_data.hpp"
 
 namespace shell {
 
@@ -17,6 +20,10 @@ namespace {
 
 // The view's data key under which its bridge is found while connected.
 constexpr const char* kBridgeKey = "shell-bridge";
+// The context's data key under which its call key is kept (a std::string).
+constexpr const char* kCallKeyKey = "shell-call-key";
+
+void forget_call_key(gpointer key) { delete static_cast<std::string*>(key); }
 
 // The item at `index` as text, whole, or nothing when it is not a string: the decoder judges.
 MessageItem item_at(JSCValue* array, guint index) {
@@ -43,13 +50,16 @@ std::vector<MessageItem> items_of(JSCValue* message) {
 Bridge::Bridge(App& app, std::string window_label, const PageState& page)
     : app_(app),
       window_label_(std::move(window_label)),
-      call_secret_(random_hex(32).value_or("")),
       page_(page),
       pending_(std::make_shared<PendingReplies>()) {}
 
 Bridge::~Bridge() { disconnect(); }
 
-void Bridge::add_scripts(WebKitUserContentManager* scripts) {
+void Bridge::add_scripts(WebKitUserContentManager* scripts, WebKitWebContext* context) {
+  const auto* key =
+      static_cast<const std::string*>(g_object_get_data(G_OBJECT(context), kCallKeyKey));
+  std::optional<std::string> own = random_hex(32);
+  call_secret_ = key != nullptr && !key->empty() && own ? *key + *own : std::string();
   injected::add_to_top_frame(scripts, bridge::relay_script(call_secret_), bridge::kWorldName);
   injected::add_to_top_frame(scripts, bridge::page_script(app_.impl().bridge_object), nullptr);
 }
@@ -94,6 +104,15 @@ void Bridge::take_requests_of(WebKitWebContext* context) {
   webkit_web_context_register_uri_scheme(context, bridge::kCallScheme, on_request, nullptr,
                                          nullptr);
   bridge::allow_call_scheme(context);
+  // Every web process has the key before it holds any page, so that no request a page makes
+  // up reaches the handler with its body, from the first script of the first page on.
+  auto* key = new std::string(random_hex(16).value_or(""));
+  g_object_set_data_full(G_OBJECT(context), kCallKeyKey, key, forget_call_key);
+  GVariantDict data;
+  g_variant_dict_init(&data, nullptr);
+  g_variant_dict_insert(&data, module_data::kCallKey, "s", key->c_str());
+  webkit_web_context_set_web_extensions_initialization_user_data(context,
+                                                                 g_variant_dict_end(&data));
 }
 
 void Bridge::on_request(WebKitURISchemeRequest* request, gpointer) {

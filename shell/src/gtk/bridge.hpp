@@ -25,8 +25,9 @@ class Bridge {
   Bridge& operator=(const Bridge&) = delete;
 
   // Adds the relay and the page's `invoke` to the top frame of every document. Call before
-  // the page scripts of the window, so that `invoke` exists when they run.
-  void add_scripts(WebKitUserContentManager* scripts);
+  // the page scripts of the window, so that `invoke` exists when they run. `context` must
+  // take its requests through take_requests_of: the window's secret starts with its call key.
+  void add_scripts(WebKitUserContentManager* scripts, WebKitWebContext* context);
 
   // Starts taking calls. Each call is judged by the address `view`'s top document was
   // loaded from (the window's page record), never by the address the page shows now:
@@ -34,7 +35,9 @@ class Bridge {
   void connect(WebKitUserContentManager* scripts, WebKitWebView* view);
   void disconnect();
 
-  // Sends each request of the call address on `context` to the bridge of its view.
+  // Sends each request of the call address on `context` to the bridge of its view, and gives
+  // the context's call key (core/call_key.hpp) to each of its web processes. Call before
+  // anything loads in `context`.
   static void take_requests_of(WebKitWebContext* context);
 
  private:
@@ -47,8 +50,8 @@ class Bridge {
 
   App& app_;
   std::string window_label_;
-  // Known to this window's relay script alone; empty (no request makes a call) when the
-  // system gave no random bytes.
+  // Known to this window's relay script alone: the context's call key, then random text of
+  // its own. Empty (no request makes a call) when the system gave no random bytes.
   std::string call_secret_;
   WebKitUserContentManager* scripts_ = nullptr;
   WebKitWebView* view_ = nullptr;

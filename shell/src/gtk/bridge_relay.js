@@ -2,6 +2,11 @@
 // over, passes each call dispatched on it to the native side and answers back on it. Only this
 // world can reach the handler, and only it knows the call secret.
 //
+// A call comes with its arguments as the page gave them (a structured clone in this world,
+// the large byte arrays the page script could take out without asking page code beside them),
+// which this script encodes with its own world's builtins, untouched by any page script; or,
+// for arguments no structured clone carries, with the page script's text of them.
+//
 // A call whose arguments are all in their JSON text goes to the handler as a message
 // [command, args JSON text]. A call that carries byte arrays beside the text goes as a POST
 // request to the window's call address (the secret follows the scheme's address), the bytes
@@ -25,6 +30,46 @@
     return String(e);
   };
   const encoder = new TextEncoder();
+
+  // A large array of whole numbers 0..255 travels beside the JSON text as bytes: a quarter
+  // of a megabyte as text of numbers costs the page, the transfer and the native side several
+  // times more. Anything else in it, and every smaller array, goes as JSON.
+  const kMinAttached = 1024;
+  const bytesOf = (value) => {
+    if (!Array.isArray(value) || value.length < kMinAttached || value.toJSON !== undefined)
+      return null;
+    const count = value.length;
+    const bytes = new Uint8Array(count);
+    for (let i = 0; i < count; ++i) {
+      const item = value[i];
+      if (typeof item !== 'number' || (item & 255) !== item) return null;
+      bytes[i] = item;
+    }
+    return bytes;
+  };
+
+  // The arguments as JSON text plus [key, bytes, ...] of the byte arrays taken out; the text
+  // keeps an empty array in their place, so that it alone decides every refusal of the call
+  // and the same key order. Only a plain object's own values are taken out. `args` is this
+  // world's own copy: it is changed in place.
+  const encodeArgs = (args) => {
+    const attached = [];
+    if (args === undefined) return { text: '{}', attached };
+    if (args !== null && typeof args === 'object' && !Array.isArray(args) &&
+        args.toJSON === undefined && Object.getPrototypeOf(args) === Object.prototype) {
+      for (const key of Object.keys(args)) {
+        // A key the native side could not read back whole stays in the text with its value.
+        const bytes = key.isWellFormed() ? bytesOf(args[key]) : null;
+        if (bytes === null) continue;
+        attached.push(key, bytes);
+        // Defined, not assigned: an own key "__proto__" stays a key.
+        Object.defineProperty(args, key, { value: [] });
+      }
+    }
+    let text = JSON.stringify(args);
+    if (typeof text !== 'string') text = 'null';
+    return { text, attached };
+  };
 
   const request = (command, args, attached) => {
     const header = [callSecret, command, args];
@@ -62,15 +107,22 @@
     link.addEventListener(callEvent, (dispatched) => {
       const call = dispatched.detail;
       if (call === null || typeof call !== 'object') return;
+      dispatched.preventDefault();  // taken
       const id = call.id;
       let sent;
       try {
         const command = String(call.command);
-        const args = String(call.args);
-        const attached = call.attached;
+        const given = Array.isArray(call.attached) ? call.attached : [];
+        let text = call.text;
+        let attached = given;
+        if (typeof text !== 'string') {
+          const encoded = encodeArgs(call.args);
+          text = encoded.text;
+          attached = given.concat(encoded.attached);
+        }
         sent = Array.isArray(attached) && attached.length > 0
-                   ? request(command, args, attached)
-                   : handler.postMessage([command, args]);
+                   ? request(command, text, attached)
+                   : handler.postMessage([command, text]);
       } catch (e) {
         answer({ id, ok: false, error: errorText(e) });
         return;

@@ -2,10 +2,11 @@
 // The bridge's call address: a URI scheme of the shell's own to which the relay script POSTs
 // the calls that carry byte arrays (the body: core/call_message.hpp). A request's body reaches
 // the UI process as bytes, without the copies and the text conversion of a script message.
-// Any script of a page or a frame can send a request there too; only a request sent to the
-// window's own address (core/call_message.hpp) has its body read, and only a body that starts
-// with the window's call secret makes a call. Every request is answered: 200 with the answer's
-// JSON text, or 400 with the refusal text.
+// Any script of a page or a frame can send a request there too: the web process cancels one
+// without the program's call key before its body leaves it (web_process/call_address_guard.hpp);
+// here, only a request sent to the window's own address (core/call_message.hpp) has its body
+// read, and only a body that starts with the window's call secret makes a call. Every request is
+// answered: 200 with the answer's JSON text, or 400 with the refusal text.
 
 #include <webkit2/webkit2.h>
 
@@ -14,11 +15,12 @@
 #include <string>
 
 #include "shell/result.hpp"
+#include "web_process/module_data.hpp"
 
 namespace shell::bridge {
 
-inline constexpr const char* kCallScheme = "shell-call";
-inline constexpr const char* kCallAddress = "shell-call://bridge/";
+inline constexpr const char* kCallScheme = module_data::kCallScheme;
+inline constexpr const char* kCallAddress = module_data::kCallAddress;
 // The largest body read; a larger one is refused as malformed.
 inline constexpr std::size_t kMaxCallBody = std::size_t{256} << 20;
 

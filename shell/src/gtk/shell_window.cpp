@@ -72,7 +72,7 @@ void ShellWindow::build_toplevel(const WindowDecl& decl) {
 
 void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowParts& parts) {
   g_autoptr(WebKitUserContentManager) scripts = webkit_user_content_manager_new();
-  bridge_.add_scripts(scripts);
+  bridge_.add_scripts(scripts, web_context);
   guard_.add_scripts(scripts);
   for (const auto& [text, top_frame_only] : parts.page_scripts) {
     WebKitUserScript* script =

@@ -1,14 +1,4 @@
-// The web process's half of the navigation guard, loaded into every web process of the shell.
-//
-// The UI process judges a navigation before it starts, but the engine does not tell it whose
-// navigation it is. One it cannot place (no announcement from the top document) it lets go as
-// a frame's, and names its address here. If that address then turns out to be the top
-// document's own load (the page's address already is the address being requested, which a
-// frame's load never makes it), its request is held back before it is sent (the load fails,
-// the page on screen stays), and the UI process is told, so that the navigation hook decides
-// about it. A frame's load goes on.
-
-#include <webkit2/webkit-web-extension.h>
+#include "web_process/navigation_holdback.hpp"
 
 #include <algorithm>
 #include <deque>
@@ -16,6 +6,8 @@
 #include <string>
 
 #include "web_process/navigation_messages.hpp"
+
+namespace shell {
 
 namespace {
 
@@ -27,8 +19,8 @@ struct Unplaced {
 
 gboolean on_user_message(WebKitWebPage*, WebKitUserMessage* message, gpointer data) {
   const char* name = webkit_user_message_get_name(message);
-  const bool unplaced_now = g_strcmp0(name, shell::navigation_messages::kUnplaced) == 0;
-  if (!unplaced_now && g_strcmp0(name, shell::navigation_messages::kPlaced) != 0) return FALSE;
+  const bool unplaced_now = g_strcmp0(name, navigation_messages::kUnplaced) == 0;
+  if (!unplaced_now && g_strcmp0(name, navigation_messages::kPlaced) != 0) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING))
     return TRUE;
@@ -65,15 +57,17 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
   // The page takes the address of the top document's load as that load starts.
   if (g_strcmp0(webkit_web_page_get_uri(page), uri) != 0) return FALSE;
   WebKitUserMessage* held =
-      webkit_user_message_new(shell::navigation_messages::kHeldBack, g_variant_new_string(uri));
+      webkit_user_message_new(navigation_messages::kHeldBack, g_variant_new_string(uri));
   webkit_web_page_send_message_to_view(page, held, nullptr, nullptr, nullptr);
-  webkit_uri_request_set_uri(request, shell::navigation_messages::kHeldBackAddress);
+  webkit_uri_request_set_uri(request, navigation_messages::kHeldBackAddress);
   return FALSE;
 }
 
 void forget_unplaced(gpointer data) { delete static_cast<Unplaced*>(data); }
 
-void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+}  // namespace
+
+void hold_back_navigations(WebKitWebPage* page) {
   auto* unplaced = new (std::nothrow) Unplaced;
   if (unplaced == nullptr) return;
   g_object_set_data_full(G_OBJECT(page), "shell-unplaced-navigations", unplaced, forget_unplaced);
@@ -81,8 +75,4 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "user-message-received", G_CALLBACK(on_user_message), unplaced);
 }
 
-}  // namespace
-
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
-  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
-}
+}  // namespace shell
