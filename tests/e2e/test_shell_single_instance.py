@@ -183,6 +183,21 @@ class SingleInstanceUnderWindowManagerTest(InstanceTestCase):
                 self.assertEqual(x11.window_state(self.display, window), "Normal")
                 self.assertEqual(x11.geometry(self.display, window)["map_state"], "IsViewable")
 
+    def test_second_launch_hands_its_startup_id_to_the_window(self):
+        # The startup notification identifier a launcher gave the second launch ends up on
+        # the raised window, where the window manager matches it with the launcher's
+        # sequence; a value that is no token never gets there.
+        first, window = self.start_first()
+        token = "e2e-launcher-1_TIME1"
+        for name, value in (("a startup id", token), ("not a token after it", "two words")):
+            with self.subTest(name):
+                self.cover(window)
+                second = self.launch(env={"DESKTOP_STARTUP_ID": value})
+                self.assert_second_launch_ends_without_a_window(second)
+                self.assert_raised(first, window)
+                self.assertEqual(x11.text_property(self.display, window, "_NET_STARTUP_ID"),
+                                 token)
+
 
 if __name__ == "__main__":
     harness.main()

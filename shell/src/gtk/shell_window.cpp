@@ -185,8 +185,12 @@ Result<void> ShellWindow::show() {
   return success();
 }
 
-Result<void> ShellWindow::set_focus() {
+Result<void> ShellWindow::set_focus(const std::string& activation_token) {
   if (Result<void> open = require_open(); !open) return open;
+  // GTK hands the token to the compositor with the next present (xdg-activation) or sets it on
+  // the X11 window and ends the startup sequence it names.
+  if (!activation_token.empty())
+    gtk_window_set_startup_id(GTK_WINDOW(toplevel_), activation_token.c_str());
   gtk_window_present_with_time(GTK_WINDOW(toplevel_), present_time(toplevel_));
   return success();
 }
