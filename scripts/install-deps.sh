@@ -13,6 +13,7 @@ packages=(
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils openbox imagemagick iproute2 util-linux
   xclip  # the text a window shows, selected and read back
+  mutter dbus-bin dbus-daemon  # a headless GNOME Wayland compositor, in a session bus of its own
   python3 nodejs
   clang-format  # the format test (scripts/format.sh --check)
   # packaging checks: the validators, dpkg-shlibdeps and `file` (the package build needs it)

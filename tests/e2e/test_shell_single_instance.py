@@ -51,10 +51,12 @@ class InstanceTestCase(harness.TestCase):
 
     def cover(self, window):
         """Puts another window over the whole screen, on top of the program's."""
+        earlier = set(x11.search(self.display, name="^xmessage$"))
         self.spawn("xmessage", "-geometry", f"{x11.SCREEN_WIDTH}x{x11.SCREEN_HEIGHT}+0+0",
                    "a window on top")
-        cover = self.wait_until(lambda: x11.search(self.display, name="^xmessage$"),
-                                "the covering window")[0]
+        cover = self.wait_until(
+            lambda: set(x11.search(self.display, name="^xmessage$")) - earlier,
+            "the covering window").pop()
         self.wait_until(lambda: x11.stacking_order(self.display)[-1] == cover,
                         "the covering window on top")
         # Without a window manager nobody moves the focus to a new window: do it here.
@@ -182,6 +184,23 @@ class SingleInstanceUnderWindowManagerTest(InstanceTestCase):
                 self.assert_raised(first, window)
                 self.assertEqual(x11.window_state(self.display, window), "Normal")
                 self.assertEqual(x11.geometry(self.display, window)["map_state"], "IsViewable")
+
+    def test_second_launch_hands_its_startup_id_to_the_window(self):
+        # The startup notification identifier a launcher gave the second launch ends up on
+        # the raised window, where the window manager matches it with the launcher's
+        # sequence; a value that is no token never gets there, and the window is raised all
+        # the same.
+        first, window = self.start_first()
+        for name, value, on_window in (("not a token", "two words", None),
+                                       ("a startup id", "e2e-launcher-1_TIME1",
+                                        "e2e-launcher-1_TIME1")):
+            with self.subTest(name):
+                self.cover(window)
+                self.assert_second_launch_ends_without_a_window(
+                    self.launch(env={"DESKTOP_STARTUP_ID": value}))
+                self.assert_raised(first, window)
+                self.assertEqual(x11.text_property(self.display, window, "_NET_STARTUP_ID"),
+                                 on_window)
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@ reading the stacking order and the input focus) goes straight to libX11 through 
 import ctypes
 import ctypes.util
 import os
+import re
 import select
 import subprocess
 import time
@@ -111,6 +112,13 @@ def search(display: str, *, pid: int | None = None, name: str | None = None,
 
 def window_name(display: str, window: int) -> str:
     return _tool(display, "xdotool", "getwindowname", str(window)).stdout.rstrip("\n")
+
+
+def text_property(display: str, window: int, name: str) -> str | None:
+    """A text property of the window (UTF8_STRING or STRING); None when it has none."""
+    out = _tool(display, "xprop", "-id", str(window), name).stdout
+    match = re.match(r'^\w+\((?:UTF8_)?STRING\) = "(.*)"$', out.strip())
+    return match.group(1) if match else None
 
 
 def geometry(display: str, window: int) -> dict:

@@ -1,7 +1,8 @@
 // A stand-in launch for tests of the single instance: runs the same check as the program.
 //   single_instance_probe IDENTIFIER [ARGS...]
-// A second launch prints "second <outcome>" and ends. A first instance prints "first" (then a
-// tab and the problem, when it runs without lock or socket), then one line of JSON per
+// A second launch prints "second <outcome>", then the values of XDG_ACTIVATION_TOKEN and
+// DESKTOP_STARTUP_ID it is left with ("-" for unset), and ends. A first instance prints "first"
+// (then a tab and the problem, when it runs without lock or socket), then one line of JSON per
 // hand-off it takes, until its standard input closes.
 
 #include <glib-unix.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -48,6 +50,10 @@ int main(int argc, char** argv) {
                                          shell::runtime_folder_sources_from_environment());
   if (check.second_launch) {
     std::printf("second %s\n", outcome_name(check.handoff));
+    for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+      const char* value = std::getenv(name);
+      std::printf("%s\n", value != nullptr ? value : "-");
+    }
     return 0;
   }
   // As the program does: a normal end removes the socket, a crash leaves it.
@@ -61,7 +67,8 @@ int main(int argc, char** argv) {
     receiver = std::make_unique<si::HandoffReceiver>(
         std::move(check.listener),
         [](const si::Handoff& handoff) {
-          nlohmann::json line = {{"cwd", handoff.cwd}, {"args", handoff.args}};
+          nlohmann::json line = {
+              {"cwd", handoff.cwd}, {"args", handoff.args}, {"token", handoff.activation_token}};
           std::printf("%s\n", line.dump().c_str());
           std::fflush(stdout);
         },

@@ -102,8 +102,10 @@ bool run_loop_until(const std::function<bool()>& done, std::chrono::milliseconds
 // the environment as the program gets it.
 class Probe {
  public:
+  // `env`: variables added to this process's environment, whose activation token variables it
+  // does not pass on.
   Probe(const std::string& runtime_dir, const std::vector<std::string>& args,
-        const std::string& cwd = "") {
+        const std::string& cwd = "", const std::vector<std::string>& env_added = {}) {
     int in[2], out[2];
     pipe2(in, O_CLOEXEC);
     pipe2(out, O_CLOEXEC);
@@ -119,8 +121,13 @@ class Probe {
     for (auto& a : argv_text) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::vector<std::string> env_text = {"XDG_RUNTIME_DIR=" + runtime_dir};
-    for (char** e = environ; *e != nullptr; ++e)
-      if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0) env_text.emplace_back(*e);
+    env_text.insert(env_text.end(), env_added.begin(), env_added.end());
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string_view entry(*e);
+      if (!entry.starts_with("XDG_RUNTIME_DIR=") && !entry.starts_with("XDG_ACTIVATION_TOKEN=") &&
+          !entry.starts_with("DESKTOP_STARTUP_ID="))
+        env_text.emplace_back(entry);
+    }
     std::vector<char*> env;
     for (auto& e : env_text) env.push_back(e.data());
     env.push_back(nullptr);
@@ -248,6 +255,84 @@ TEST(HandoffPayload, DecodesTheOlderFormAndPassesOverOtherIdentifiers) {
     if (!decoded) continue;
     EXPECT_EQ(decoded->cwd, c.decoded->cwd);
     EXPECT_EQ(decoded->args, c.decoded->args);
+  }
+}
+
+TEST(ActivationToken, IsPrintableAsciiWithoutSpacesAndOfBoundedLength) {
+  struct Case {
+    std::string token;
+    bool valid;
+  } cases[] = {
+      {"0b5f3c1e-3c2d-4f51-9a1e-7d8e2b4a6c90", true},
+      {"gnome-shell/Quillmarch Studio/2245-3-host_TIME81234", false},  // a space
+      {"gnome-shell/quillmarch-studio/2245-3-host_TIME81234", true},
+      {"x", true},
+      {"!~", true},
+      {std::string(512, 'x'), true},
+      {std::string(513, 'x'), false},
+      {"", false},
+      {"tab\there", false},
+      {"new\nline", false},
+      {std::string("nul\0", 4), false},
+      {"del\x7f", false},
+      {"\xD1\x82\xD0\xBE\xD0\xBA\xD0\xB5\xD0\xBD", false},  // Cyrillic
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(si::is_activation_token(c.token), c.valid) << c.token;
+    EXPECT_EQ(si::token_frame(c.token), c.valid ? si::frame_message(1544, c.token) : "") << c.token;
+  }
+}
+
+TEST(ActivationToken, IsTakenOnlyFromAWholeTokenFrameRightAfterTheHandoff) {
+  const std::string token = "launcher-token_TIME42";
+  struct Case {
+    const char* name;
+    std::string trailer;
+    std::string token;
+  } cases[] = {
+      {"nothing", "", ""},
+      {"a token frame", si::token_frame(token), token},
+      {"bytes after it", si::token_frame(token) + "more", token},
+      {"cut short", si::token_frame(token).substr(0, 12), ""},
+      {"only a header", si::token_frame(token).substr(0, 8), ""},
+      {"another identifier", si::frame_message(1545, token), ""},
+      {"a second hand-off", si::frame_message(si::kHandoffId, token), ""},
+      {"a space", si::frame_message(1544, "a b"), ""},
+      {"a control byte", si::frame_message(1544, "a\x01"), ""},
+      {"too long", si::frame_message(1544, std::string(513, 't')), ""},
+      {"empty", si::frame_message(1544, ""), ""},
+      {"after junk", "x" + si::token_frame(token), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(si::activation_token_after(c.trailer), c.token) << c.name;
+}
+
+// A reader of the version before the token frame took one frame, decoded it and let go of
+// the rest; one of this version takes the token from what follows, when it is there.
+TEST(ActivationToken, TravelsWhereAnOlderReaderIgnoresItAndAnOlderSenderSendsNothing) {
+  const si::Handoff base{{"/usr/bin/q", "a b"}, "/home/u"};
+  const std::string older_message = si::frame_message(si::kHandoffId, si::build_payload(base));
+  struct Case {
+    std::string token_in_launch;
+    std::string token_received;
+  } cases[] = {{"", ""}, {"tok_TIME7", "tok_TIME7"}, {"forged token", ""}};
+  for (const auto& c : cases) {
+    si::Handoff launch = base;
+    launch.activation_token = c.token_in_launch;
+    const std::string message = si::frame_message(si::kHandoffId, si::build_payload(launch)) +
+                                si::token_frame(launch.activation_token);
+    // The hand-off frame is byte for byte what the older version sends.
+    ASSERT_TRUE(message.starts_with(older_message)) << c.token_in_launch;
+    EXPECT_EQ(message.size() == older_message.size(), c.token_received.empty());
+
+    si::FrameReader reader;
+    const std::size_t taken = reader.feed(message);
+    ASSERT_EQ(reader.state(), si::FrameReader::State::Complete);
+    auto decoded = si::decode_payload(reader.id(), reader.payload());
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->cwd, base.cwd);
+    EXPECT_EQ(decoded->args, base.args);
+    EXPECT_EQ(si::activation_token_after(std::string_view(message).substr(taken)),
+              c.token_received);
   }
 }
 
@@ -474,6 +559,42 @@ TEST(SingleInstanceCheck, ASecondLaunchHandsItsFolderAndArgumentsToTheHolderInAn
   EXPECT_TRUE(next.listener.valid());
 }
 
+TEST(SingleInstanceCheck, ASecondLaunchHandsOverItsTokenAndClearsTheVariablesThatHeldIt) {
+  TempFolder t;
+  Probe holder(t.path(), {});
+  ASSERT_EQ(holder.read_line(), "first");
+  struct Case {
+    std::vector<std::string> env;
+    std::string token;
+    std::string xdg_after, startup_id_after;  // "-": unset
+  } cases[] = {
+      {{"XDG_ACTIVATION_TOKEN=wl-1"}, "wl-1", "-", "-"},
+      {{"DESKTOP_STARTUP_ID=x11-1_TIME9"}, "x11-1_TIME9", "-", "-"},
+      {{"XDG_ACTIVATION_TOKEN=both", "DESKTOP_STARTUP_ID=both"}, "both", "-", "-"},
+      {{"XDG_ACTIVATION_TOKEN=wl-2", "DESKTOP_STARTUP_ID=other"}, "wl-2", "-", "other"},
+      {{"XDG_ACTIVATION_TOKEN=not a token", "DESKTOP_STARTUP_ID=x11-2"},
+       "x11-2",
+       "not a token",
+       "-"},
+      {{"XDG_ACTIVATION_TOKEN=not a token"}, "", "not a token", "-"},
+      {{"XDG_ACTIVATION_TOKEN="}, "", "", "-"},
+      {{}, "", "-", "-"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = c.env.empty() ? "no token" : c.env.front();
+    Probe second(t.path(), {"x"}, "", c.env);
+    EXPECT_EQ(second.read_line(), "second delivered") << name;
+    EXPECT_EQ(second.read_line(), c.xdg_after) << name;
+    EXPECT_EQ(second.read_line(), c.startup_id_after) << name;
+    EXPECT_EQ(second.wait_exit(), 0);
+    auto received = holder.read_line();
+    ASSERT_TRUE(received.has_value()) << name;
+    auto json = nlohmann::json::parse(*received);
+    EXPECT_EQ(json["args"].back(), "x") << name;
+    EXPECT_EQ(json["token"], c.token) << name;
+  }
+}
+
 TEST(SingleInstanceCheck, ALaunchAfterACrashIsFirstAndReplacesTheStaleSocket) {
   TempFolder t;
   const std::string socket_path = t / (kId + "-siw");
@@ -530,7 +651,7 @@ TEST(HandOff, EndsAtTheDeadlineWhenTheReceiverNeverAnswers) {
   si::HandoffTiming timing;
   timing.send_timeout = 300ms;
   const auto start = Clock::now();
-  EXPECT_EQ(si::hand_off(t / "silent", si::frame_message(si::kHandoffId, "x"), timing),
+  EXPECT_EQ(si::hand_off(t / "silent", si::frame_message(si::kHandoffId, "x"), "", timing),
             si::HandoffOutcome::TimedOut);
   EXPECT_GE(Clock::now() - start, 300ms);
   EXPECT_LT(Clock::now() - start, 10s);
@@ -622,9 +743,10 @@ class Receiving : public ::testing::Test {
         std::move(listener_), [this](const si::Handoff& h) { received_.push_back(h); }, limits);
   }
   // Sends from another thread, as another launch would, while this thread runs the loop.
-  std::future<si::HandoffOutcome> send_async(std::string frame) {
-    return std::async(std::launch::async, [path = socket_path(), frame = std::move(frame)] {
-      return si::hand_off(path, frame);
+  std::future<si::HandoffOutcome> send_async(std::string frame, std::string token_frame = "") {
+    return std::async(std::launch::async, [path = socket_path(), frame = std::move(frame),
+                                           token_frame = std::move(token_frame)] {
+      return si::hand_off(path, frame, token_frame);
     });
   }
   si::HandoffOutcome finish(std::future<si::HandoffOutcome>& sending) {
@@ -651,6 +773,58 @@ TEST_F(Receiving, HandsEachMessageOverThenClosesTheConnection) {
   EXPECT_EQ(received_[0].args, (std::vector<std::string>{"q", "a b"}));
   EXPECT_EQ(received_[1].cwd, "/o");
   EXPECT_EQ(received_[1].args, (std::vector<std::string>{"q", "z"}));
+}
+
+// An older sender sends the hand-off frame alone and waits for the connection to close: the
+// receiver must not wait for a token (the read deadline would drop the hand-off).
+TEST_F(Receiving, TakesATokenThatFollowsTheHandoffAndWaitsForNone) {
+  start({.read_deadline = 60s});
+  const std::string payload("/w\0q\0a b", 8);
+  const std::string big_argument(300000, 'a');  // arrives in many reads
+  struct Case {
+    const char* name;
+    std::string payload;
+    std::string token_frame;
+    std::string token;
+  } cases[] = {
+      {"an older sender", payload, "", ""},
+      {"a token", payload, si::token_frame("tok-1_TIME5"), "tok-1_TIME5"},
+      {"a token after a long hand-off", big_argument, si::token_frame("tok-2"), "tok-2"},
+      {"a forged token", payload, si::frame_message(1544, "a\x1b[2Jb"), ""},
+      {"a token too long", payload, si::frame_message(1544, std::string(1000, 'x')), ""},
+  };
+  for (const auto& c : cases) {
+    received_.clear();
+    auto sending = send_async(si::frame_message(si::kHandoffId, c.payload), c.token_frame);
+    EXPECT_EQ(finish(sending), si::HandoffOutcome::Delivered) << c.name;
+    ASSERT_EQ(received_.size(), 1u) << c.name;
+    EXPECT_EQ(received_[0].cwd, c.payload.substr(0, c.payload.find('\0'))) << c.name;
+    EXPECT_EQ(received_[0].activation_token, c.token) << c.name;
+  }
+}
+
+// The receiver of the version before the token frame: it closes the connection once it has
+// the hand-off frame, leaving the token unread; the sender takes that as delivered.
+TEST(HandOff, ReachesAnOlderReceiverThatLeavesTheTokenUnread) {
+  TempFolder t;
+  auto folder = open_folder(t.path());
+  auto listener = si::listen_for_handoffs(folder, "older");
+  ASSERT_TRUE(listener.ok()) << listener.error();
+  const std::string frame = si::frame_message(si::kHandoffId, std::string("/w\0q", 4));
+  auto sending = std::async(
+      std::launch::async, [&] { return si::hand_off(t / "older", frame, si::token_frame("tok")); });
+  pollfd p{listener->socket.get(), POLLIN, 0};
+  ASSERT_EQ(poll(&p, 1, 20000), 1);
+  shell::UniqueFd connection(accept4(listener->socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
+  si::FrameReader reader;
+  while (reader.state() == si::FrameReader::State::NeedMore) {
+    char byte;
+    ASSERT_EQ(recv(connection.get(), &byte, 1, 0), 1);
+    reader.feed(std::string_view(&byte, 1));
+  }
+  EXPECT_EQ(reader.payload(), std::string("/w\0q", 4));
+  connection.reset();
+  EXPECT_EQ(sending.get(), si::HandoffOutcome::Delivered);
 }
 
 TEST_F(Receiving, ClosesUnknownAndOversizedMessagesWithoutAHandoff) {

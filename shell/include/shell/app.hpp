@@ -57,7 +57,11 @@ class Window {
   virtual const std::string& label() const = 0;
   virtual Result<void> unminimize() = 0;
   virtual Result<void> show() = 0;
-  virtual Result<void> set_focus() = 0;
+  // Raises the window and gives it the focus. `activation_token`, when not empty, is the token
+  // a launcher gave a launch (xdg-activation on Wayland, startup notification on X11): the
+  // compositor raises the window against it, and the launcher's startup feedback ends.
+  // Without one, a Wayland compositor may only mark the window as asking for attention.
+  virtual Result<void> set_focus(const std::string& activation_token) = 0;
 };
 
 class WindowBuilder {

@@ -1,6 +1,6 @@
 #pragma once
-// One running instance per user: a second launch hands its working folder and arguments to
-// the first and ends with status 0.
+// One running instance per user: a second launch hands its working folder, its arguments and
+// its launcher's activation token to the first and ends with status 0.
 
 #include <functional>
 #include <memory>
@@ -13,9 +13,11 @@
 
 namespace shell {
 
-// Called on the main thread of the first instance for each hand-off.
+// Called on the main thread of the first instance for each hand-off. `activation_token` is
+// the launcher's token for raising a window (see Window::set_focus), empty when there was none.
 using ActivationCallback =
-    std::function<void(App& app, const std::vector<std::string>& args, const std::string& cwd)>;
+    std::function<void(App& app, const std::vector<std::string>& args, const std::string& cwd,
+                       const std::string& activation_token)>;
 
 // Makes the single-instance check when the application is built, as its last step.
 std::unique_ptr<Plugin> single_instance_plugin(ActivationCallback on_activation);

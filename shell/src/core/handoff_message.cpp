@@ -60,6 +60,25 @@ std::string frame_message(std::uint32_t id, std::string_view payload) {
   return frame;
 }
 
+bool is_activation_token(std::string_view token) {
+  return !token.empty() && token.size() <= kMaxActivationTokenSize &&
+         std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c <= '~'; });
+}
+
+std::string token_frame(std::string_view token) {
+  if (!is_activation_token(token)) return {};
+  return frame_message(kActivationTokenId, token);
+}
+
+std::string activation_token_after(std::string_view trailer) {
+  FrameReader reader;
+  reader.feed(trailer);
+  if (reader.state() != FrameReader::State::Complete || reader.id() != kActivationTokenId ||
+      !is_activation_token(reader.payload()))
+    return {};
+  return reader.payload();
+}
+
 std::optional<Handoff> decode_payload(std::uint32_t id, std::string_view payload) {
   if (id == kHandoffId) return from_pieces(split(repair_utf8(payload), '\0'));
   if (id == kLegacyHandoffId) {

@@ -117,6 +117,7 @@ gboolean HandoffReceiver::on_connection_ready(gint, GIOCondition, gpointer data)
   if (progress == IncomingHandoff::Progress::Received) {
     const FrameReader& frame = connection->incoming.frame();
     handoff = decode_payload(frame.id(), frame.payload());
+    if (handoff) handoff->activation_token = activation_token_after(connection->incoming.trailer());
   }
   release_source(connection->io_source);
   destroy_source(connection->deadline_source);

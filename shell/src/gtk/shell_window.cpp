@@ -1,6 +1,9 @@
 #include "gtk/shell_window.hpp"
 
 #include <gdk/gdkx.h>
+#ifdef GDK_WINDOWING_WAYLAND
+#include <gdk/gdkwayland.h>
+#endif
 
 #include "gtk/app_impl.hpp"
 #include "gtk/window_icon.hpp"
@@ -19,6 +22,14 @@ guint32 present_time(GtkWidget* toplevel) {
   if (window != nullptr && GDK_IS_X11_WINDOW(window)) return gdk_x11_get_server_time(window);
 #endif
   return GDK_CURRENT_TIME;
+}
+
+bool is_wayland(GtkWidget* toplevel) {
+#ifdef GDK_WINDOWING_WAYLAND
+  return GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(toplevel));
+#else
+  return false;
+#endif
 }
 
 }  // namespace
@@ -258,8 +269,15 @@ Result<void> ShellWindow::show() {
   return success();
 }
 
-Result<void> ShellWindow::set_focus() {
+Result<void> ShellWindow::set_focus(const std::string& activation_token) {
   if (Result<void> open = require_open(); !open) return open;
+  if (!activation_token.empty()) {
+    // On X11 GTK sets the token on the window and ends the startup sequence it names; on
+    // Wayland it activates the mapped window with it (xdg-activation), and a present after it
+    // would ask the compositor for a token of its own that grants nothing.
+    gtk_window_set_startup_id(GTK_WINDOW(toplevel_), activation_token.c_str());
+    if (is_wayland(toplevel_) && gtk_widget_get_mapped(toplevel_)) return success();
+  }
   gtk_window_present_with_time(GTK_WINDOW(toplevel_), present_time(toplevel_));
   return success();
 }

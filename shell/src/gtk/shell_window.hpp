@@ -52,7 +52,7 @@ class ShellWindow final : public Window {
   const std::string& label() const override { return label_; }
   Result<void> unminimize() override;
   Result<void> show() override;
-  Result<void> set_focus() override;
+  Result<void> set_focus(const std::string& activation_token) override;
 
   // Closes the toplevel without reporting it as closed by the user.
   void close();

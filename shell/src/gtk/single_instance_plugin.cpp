@@ -34,7 +34,8 @@ class SingleInstancePlugin final : public Plugin {
       receiver_ = std::make_unique<HandoffReceiver>(
           std::move(claim_->listener),
           [&app, on_activation = on_activation_](const single_instance::Handoff& handoff) {
-            if (on_activation) on_activation(app, handoff.args, handoff.cwd);
+            if (on_activation)
+              on_activation(app, handoff.args, handoff.cwd, handoff.activation_token);
           },
           HandoffReceiver::Limits{});
     }

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -54,10 +55,10 @@ bool is_own_user(int connection) {
          peer.uid == ::geteuid();
 }
 
-HandoffOutcome send_and_wait(int fd, std::string_view frame, Clock::time_point deadline) {
+std::optional<HandoffOutcome> send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
   std::size_t sent = 0;
-  while (sent < frame.size()) {
-    ssize_t n = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+  while (sent < bytes.size()) {
+    ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (n > 0) {
       sent += static_cast<std::size_t>(n);
     } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -66,6 +67,23 @@ HandoffOutcome send_and_wait(int fd, std::string_view frame, Clock::time_point d
       return HandoffOutcome::Failed;
     }
   }
+  return std::nullopt;
+}
+
+HandoffOutcome send_and_wait(int fd, std::string_view frame, std::string_view token_frame,
+                             Clock::time_point deadline) {
+  // A write this small is queued whole on a Unix stream socket (or refused whole while the
+  // socket is full), so the token frame arrives together with the hand-off frame's end.
+  std::string_view head = frame;
+  std::string tail;
+  if (!token_frame.empty() && !frame.empty()) {
+    head = frame.substr(0, frame.size() - 1);
+    tail.reserve(1 + token_frame.size());
+    tail.push_back(frame.back());
+    tail.append(token_frame);
+  }
+  if (auto failed = send_all(fd, head, deadline)) return *failed;
+  if (auto failed = send_all(fd, tail, deadline)) return *failed;
   // The receiver closes the connection once it has handled the message.
   for (;;) {
     char discard[64];
@@ -156,8 +174,13 @@ IncomingHandoff::Progress IncomingHandoff::read_available() {
   for (;;) {
     ssize_t n = ::recv(fd_.get(), buffer, sizeof buffer, 0);
     if (n > 0) {
-      frame_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-      if (frame_.state() == FrameReader::State::Complete) return Progress::Received;
+      std::string_view bytes(buffer, static_cast<std::size_t>(n));
+      std::size_t taken = frame_.feed(bytes);
+      if (frame_.state() == FrameReader::State::Complete) {
+        trailer_.assign(bytes.substr(taken, kMaxTrailerSize));
+        read_trailer();
+        return Progress::Received;
+      }
       if (frame_.state() == FrameReader::State::TooLarge) return Progress::Ended;
       continue;
     }
@@ -167,8 +190,22 @@ IncomingHandoff::Progress IncomingHandoff::read_available() {
   }
 }
 
+void IncomingHandoff::read_trailer() {
+  char buffer[kMaxTrailerSize];
+  while (trailer_.size() < kMaxTrailerSize) {
+    ssize_t n = ::recv(fd_.get(), buffer, kMaxTrailerSize - trailer_.size(), 0);
+    if (n > 0) {
+      trailer_.append(buffer, static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // nothing more has arrived, the peer is done, or the read failed
+    }
+  }
+}
+
 HandoffOutcome hand_off(const std::string& path, std::string_view frame,
-                        const HandoffTiming& timing) {
+                        std::string_view token_frame, const HandoffTiming& timing) {
   auto address = socket_address(path);
   if (!address) return HandoffOutcome::Failed;
   for (int attempt = 1; attempt <= timing.attempts; ++attempt) {
@@ -176,7 +213,7 @@ HandoffOutcome hand_off(const std::string& path, std::string_view frame,
     if (!fd) return HandoffOutcome::Failed;
     // A missing socket, a stale one and one whose queue is full all count as not found yet.
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0)
-      return send_and_wait(fd.get(), frame, Clock::now() + timing.send_timeout);
+      return send_and_wait(fd.get(), frame, token_frame, Clock::now() + timing.send_timeout);
     if (attempt < timing.attempts) std::this_thread::sleep_for(timing.interval);
   }
   return HandoffOutcome::NotFound;

@@ -72,16 +72,23 @@ class IncomingHandoff {
   explicit IncomingHandoff(UniqueFd connection) : fd_(std::move(connection)) {}
   int fd() const { return fd_.get(); }
 
-  // Reads what is there. Received: the frame is complete (see `frame()`). Ended: the peer
-  // closed early, sent too much or the read failed; the message is dropped.
+  // Reads what is there. Received: the frame is complete (see `frame()`), and what had
+  // arrived after it is in `trailer()`. Ended: the peer closed early, sent too much or the
+  // read failed; the message is dropped.
   Progress read_available();
   const FrameReader& frame() const { return frame_; }
+  // Up to kMaxTrailerSize bytes that arrived with or right after the frame.
+  const std::string& trailer() const { return trailer_; }
   // Closing the connection tells the sender that the message has been handled.
   UniqueFd take_connection() { return std::move(fd_); }
 
  private:
+  // After the frame: takes what has arrived already, never waiting for more.
+  void read_trailer();
+
   UniqueFd fd_;
   FrameReader frame_;
+  std::string trailer_;
 };
 
 struct HandoffTiming {
@@ -98,8 +105,10 @@ enum class HandoffOutcome {
 };
 
 // Connects to the socket at `path`, trying `attempts` times `interval` apart, then sends
-// `frame` and waits until the receiver closes the connection, all within `send_timeout`.
+// `frame` and `token_frame` after it (see handoff_message.hpp: the frame's last byte and the
+// token frame go in one write) and waits until the receiver closes the connection, all within
+// `send_timeout`.
 HandoffOutcome hand_off(const std::string& path, std::string_view frame,
-                        const HandoffTiming& timing = {});
+                        std::string_view token_frame, const HandoffTiming& timing = {});
 
 }  // namespace shell::single_instance

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "posix/instance_lock.hpp"
@@ -35,6 +36,17 @@ std::vector<std::string> process_arguments() {
   return args;
 }
 
+// Wayland launchers set the first, X11 startup notification the second; many set both.
+constexpr const char* kTokenVariables[] = {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"};
+
+std::string launch_activation_token() {
+  for (const char* name : kTokenVariables) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && is_activation_token(value)) return value;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::string lock_name(const std::string& identifier) { return identifier + "-sim"; }
@@ -58,7 +70,9 @@ CheckResult check_single_instance(const std::string& identifier, const Handoff& 
     case InstanceLock::Outcome::HeldElsewhere:
       result.second_launch = true;
       result.handoff = hand_off(folder->path + "/" + socket_name(identifier),
-                                frame_message(kHandoffId, build_payload(launch)), timing);
+                                frame_message(kHandoffId, build_payload(launch)),
+                                token_frame(launch.activation_token), timing);
+      forget_activation_token(launch.activation_token);
       return result;
     case InstanceLock::Outcome::Failed:
       // Without the lock we cannot know whether a socket there is stale: leave it alone.
@@ -81,6 +95,16 @@ std::string single_instance_off_text(const std::string& problem) {
   return "Single instance is off, so another launch will open another window: " + problem + "\n";
 }
 
-Handoff current_launch() { return Handoff{process_arguments(), working_folder()}; }
+Handoff current_launch() {
+  return Handoff{process_arguments(), working_folder(), launch_activation_token()};
+}
+
+void forget_activation_token(const std::string& token) {
+  if (token.empty()) return;
+  for (const char* name : kTokenVariables) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && token == value) ::unsetenv(name);
+  }
+}
 
 }  // namespace shell::single_instance

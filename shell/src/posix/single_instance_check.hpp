@@ -34,8 +34,10 @@ struct CheckResult {
 std::string lock_name(const std::string& identifier);
 std::string socket_name(const std::string& identifier);
 
-// A lock that is held elsewhere makes this a second launch, which hands `launch` over and
-// returns. Anything else that goes wrong makes this a first instance.
+// A lock that is held elsewhere makes this a second launch, which hands `launch` over, clears
+// the token variables it took `launch.activation_token` from (see forget_activation_token)
+// and returns. Anything else that goes wrong makes this a first instance, whose token stays
+// for its own first window.
 CheckResult check_single_instance(const std::string& identifier, const Handoff& launch,
                                   const RuntimeFolderSources& sources,
                                   const HandoffTiming& timing = {});
@@ -48,7 +50,14 @@ InstanceClaim take_claim(CheckResult check);
 // instance is never off in silence. One line.
 std::string single_instance_off_text(const std::string& problem);
 
-// This process's working folder (empty when it cannot be determined) and its arguments.
+// This process's working folder (empty when it cannot be determined), its arguments and the
+// activation token its launcher gave it: the first of XDG_ACTIVATION_TOKEN and
+// DESKTOP_STARTUP_ID that holds an activation token (is_activation_token), else none.
 Handoff current_launch();
+
+// Unsets XDG_ACTIVATION_TOKEN and DESKTOP_STARTUP_ID where they hold `token`, and nothing
+// else: a token raises one window once, and nothing this process starts may reuse it.
+// Changes the environment: call it while no other thread may read it.
+void forget_activation_token(const std::string& token);
 
 }  // namespace shell::single_instance
