@@ -1,22 +1,19 @@
 #include "gtk/permission_prompt.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <memory>
 #include <utility>
 
-#include "gtk/gobject_ref.hpp"
-#include "shell/unique_fd.hpp"
+#include "core/permission_asker.hpp"
+#include "gtk/bridge_scripts.hpp"
+#include "gtk/injected_scripts.hpp"
+#include "posix/permission_file.hpp"
 #include "shell/url.hpp"
 
 namespace shell {
 
 namespace {
 
-constexpr const char* kStoreFile = "permissions.json";
-constexpr const char* kStoreTemporary = "permissions.json.new";
+constexpr const char* kAskerQuery = "shellPermissionAsker";
 
 std::optional<PermissionKind> kind_of(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PermissionKind::Notifications;
@@ -38,32 +35,13 @@ std::optional<PermissionKind> kind_of(WebKitPermissionRequest* request) {
   return std::nullopt;
 }
 
-std::string read_store(const std::string& folder) {
-  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return {};
-  UniqueFd file(::openat(dir.get(), kStoreFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!file) return {};
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t length = ::read(file.get(), buffer, sizeof buffer);
-    if (length < 0 && errno == EINTR) continue;
-    if (length <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(length));
-    if (text.size() > (1u << 20)) return {};  // not ours
-  }
-  return text;
+void answer(WebKitPermissionRequest* request, bool allowed) {
+  allowed ? webkit_permission_request_allow(request) : webkit_permission_request_deny(request);
 }
 
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
+std::string host_of(const std::string& origin) {
+  std::optional<Url> url = Url::parse(origin);
+  return url ? url->hostname() : origin;
 }
 
 }  // namespace
@@ -76,17 +54,33 @@ struct PermissionPrompt::Pending {
   bool answered = false;
 };
 
+// A request kept while the top document is asked where it may come from.
+struct PermissionPrompt::Query {
+  PermissionPrompt* owner;  // only while `cancellable` is not cancelled
+  GObjectRef<WebKitPermissionRequest> request;
+  GObjectRef<GCancellable> cancellable;
+  std::string document_uri;  // the top document the request was made in
+};
+
 PermissionPrompt::PermissionPrompt(std::optional<PermissionPrompts> prompts,
                                    std::string data_folder)
     : prompts_(std::move(prompts)), data_folder_(std::move(data_folder)) {
-  if (prompts_) store_ = PermissionStore::parse(read_store(data_folder_));
+  if (prompts_) store_ = PermissionStore::parse(read_permission_file(data_folder_));
 }
 
 PermissionPrompt::~PermissionPrompt() { disconnect(); }
 
+void PermissionPrompt::add_scripts(WebKitUserContentManager* scripts) const {
+  if (!prompts_) return;
+  injected::add_to_top_frame(
+      scripts, injected::call(injected::permission_asker_js(), {{"queryName", kAskerQuery}}),
+      bridge::kWorldName);
+}
+
 void PermissionPrompt::connect(GtkWidget* toplevel, WebKitWebView* view) {
   toplevel_ = toplevel;
   view_ = view;
+  queries_ = GObjectRef<GCancellable>::adopt(g_cancellable_new());
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
 }
@@ -95,6 +89,9 @@ void PermissionPrompt::disconnect() {
   // Open questions are refused; their dialogs go.
   std::set<GtkWidget*> dialogs = std::move(dialogs_);
   for (GtkWidget* dialog : dialogs) gtk_widget_destroy(dialog);
+  // Queries still under way refuse their requests when they end.
+  if (queries_) g_cancellable_cancel(queries_.get());
+  queries_.reset();
   if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;
   toplevel_ = nullptr;
@@ -117,19 +114,57 @@ gboolean PermissionPrompt::on_permission_request(WebKitWebView*, WebKitPermissio
 }
 
 void PermissionPrompt::decide(WebKitPermissionRequest* request) {
+  // Pages of another origin are refused at once, and unknown kinds too.
   std::optional<Url> page = Url::parse(document_uri_);
-  const bool may_ask =
-      prompts_ && page && page->scheme() == "https" && page->hostname() == prompts_->host;
-  if (!may_ask) {
+  const bool known = WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request) || kind_of(request);
+  if (!prompts_ || !page || page->origin() != prompts_->origin || !known || !queries_) {
     webkit_permission_request_deny(request);
     return;
   }
-  const std::string origin = page->origin();
+  const std::string script = std::string(kAskerQuery) + "()";
+  auto* query = new Query{this, GObjectRef<WebKitPermissionRequest>::share(request),
+                          GObjectRef<GCancellable>::share(queries_.get()), document_uri_};
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      bridge::kWorldName, nullptr, queries_.get(), on_query_done,
+                                      query);
+}
+
+void PermissionPrompt::on_query_done(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Query> query(static_cast<Query*>(data));
+  WebKitPermissionRequest* request = query->request.get();
+  try {
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(JSCValue) value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+    PermissionPrompt* owner = query->owner;
+    if (g_cancellable_is_cancelled(query->cancellable.get()) || value == nullptr ||
+        !jsc_value_is_string(value) || owner->document_uri_ != query->document_uri) {
+      webkit_permission_request_deny(request);
+      return;
+    }
+    g_autofree gchar* text = jsc_value_to_string(value);
+    std::optional<AskerFacts> facts = AskerFacts::parse(text != nullptr ? text : "");
+    std::optional<std::string> origin;
+    if (facts) {
+      std::optional<PermissionKind> kind = kind_of(request);
+      origin = asking_origin(owner->prompts_->origin, owner->document_uri_, *facts, kind);
+    }
+    if (!origin) {
+      webkit_permission_request_deny(request);
+      return;
+    }
+    owner->decide_for(request, *origin);
+  } catch (...) {
+    webkit_permission_request_deny(request);
+  }
+}
+
+void PermissionPrompt::decide_for(WebKitPermissionRequest* request, const std::string& origin) {
   if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
     const bool any = store_.answer(origin, PermissionKind::Microphone).value_or(false) ||
                      store_.answer(origin, PermissionKind::Camera).value_or(false) ||
                      store_.answer(origin, PermissionKind::MicrophoneAndCamera).value_or(false);
-    any ? webkit_permission_request_allow(request) : webkit_permission_request_deny(request);
+    answer(request, any);
     return;
   }
   std::optional<PermissionKind> kind = kind_of(request);
@@ -138,7 +173,7 @@ void PermissionPrompt::decide(WebKitPermissionRequest* request) {
     return;
   }
   if (std::optional<bool> known = store_.answer(origin, *kind)) {
-    *known ? webkit_permission_request_allow(request) : webkit_permission_request_deny(request);
+    answer(request, *known);
     return;
   }
   ask(request, *kind, origin);
@@ -146,12 +181,13 @@ void PermissionPrompt::decide(WebKitPermissionRequest* request) {
 
 void PermissionPrompt::ask(WebKitPermissionRequest* request, PermissionKind kind,
                            const std::string& origin) {
-  const std::string question = prompts_->question(kind, prompts_->host);
+  const std::string host = host_of(origin);
+  const std::string question = prompts_->question(kind, host);
   GtkWidget* dialog = gtk_message_dialog_new(
       GTK_WINDOW(toplevel_),
       static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), prompts_->host.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), host.c_str());
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), prompts_->deny_label.c_str(), GTK_RESPONSE_REJECT,
                          prompts_->allow_label.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
@@ -169,8 +205,7 @@ void PermissionPrompt::on_response(GtkDialog* dialog, gint response, gpointer da
     if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) {
       const bool allowed = response == GTK_RESPONSE_ACCEPT;
       pending->answered = true;
-      allowed ? webkit_permission_request_allow(pending->request.get())
-              : webkit_permission_request_deny(pending->request.get());
+      answer(pending->request.get(), allowed);
       pending->owner->remember(pending->origin, pending->kind, allowed);
     }
   } catch (...) {
@@ -192,24 +227,10 @@ void PermissionPrompt::remember(const std::string& origin, PermissionKind kind, 
 }
 
 void PermissionPrompt::save() const {
-  // The folder is the web view's data folder; it exists once a page has loaded.
-  UniqueFd dir(::open(data_folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return;  // the answer holds for this run only
-  const std::string text = store_.serialize();
-  ::unlinkat(dir.get(), kStoreTemporary, 0);
-  UniqueFd file(::openat(dir.get(), kStoreTemporary,
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!file) return;
-  if (!write_all(file.get(), text) || ::fsync(file.get()) != 0) {
-    ::unlinkat(dir.get(), kStoreTemporary, 0);
-    return;
-  }
-  file.reset();
-  if (::renameat(dir.get(), kStoreTemporary, dir.get(), kStoreFile) != 0) {
-    ::unlinkat(dir.get(), kStoreTemporary, 0);
-    return;
-  }
-  ::fsync(dir.get());
+  // The folder is the web view's data folder; it exists once a page has loaded. When the file
+  // cannot be written, the answer holds for this run only.
+  Result<void> saved = write_permission_file(data_folder_, store_.serialize());
+  if (!saved) g_printerr("the permission answers were not kept: %s\n", saved.error().c_str());
 }
 
 }  // namespace shell
