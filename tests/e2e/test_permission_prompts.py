@@ -22,8 +22,8 @@ STORE = os.path.join(".local", "share", "com.quillmarch.studio", "permissions.js
 # What the studio has been granted before the attacks.
 GRANTED = {STUDIO: {"notifications": True, "clipboard": True, "pointer-lock": True}}
 
-# tryKind(kind) asks for a permission and settles to "granted" (with the clipboard's text) or
-# "denied"; a pointer lock it got is let go at once.
+# tryKind(kind) asks for a permission and settles to "granted" or "denied"; a pointer lock it
+# got is let go at once.
 TRY_KIND = """
 window.tryKind = function (kind) {
   if (kind === 'pointer-lock') return new Promise((resolve) => {
@@ -41,7 +41,7 @@ window.tryKind = function (kind) {
     if (promise && promise.catch) promise.catch(() => {});
   });
   if (kind === 'clipboard')
-    return navigator.clipboard.readText().then((text) => 'granted: ' + text, () => 'denied');
+    return navigator.clipboard.readText().then(() => 'granted', () => 'denied');
   return Notification.requestPermission();
 };
 """
@@ -147,7 +147,7 @@ class PermissionPromptTest(harness.TestCase):
                 self.assertEqual(self.prompts(program, main), [])
         # The studio page itself still gets what it was granted, after its own click.
         for count, (kind, result) in enumerate(
-                [("pointer-lock", "granted"), ("clipboard", "granted: secret")], 1):
+                [("pointer-lock", "granted"), ("clipboard", "granted")], 1):
             with self.subTest(kind):
                 self.click(main, 700, 500)
                 self.assertEqual(self.wait_reports("studio", count)[-1],

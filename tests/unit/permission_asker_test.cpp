@@ -1,5 +1,5 @@
 // Which origin a permission request is decided for: the top document's, when nothing says a
-// frame of another origin could have made it.
+// frame could have made it.
 
 #include <gtest/gtest.h>
 
@@ -10,65 +10,44 @@
 
 namespace {
 
-using shell::AskerFacts;
+using shell::InputFacts;
 using shell::PermissionKind;
 
 constexpr const char* kStudio = "https://studio.example";
 
 TEST(PermissionAsker, DecidesForTheTopDocumentOnlyWhenNothingPointsElsewhere) {
-  const AskerFacts in_top{kStudio, kStudio, true};
+  const InputFacts input_in_top{true, false};
+  const InputFacts no_input{false, false};
+  const InputFacts in_frame{true, true};
   struct Case {
     const char* what;
     std::string top;
-    AskerFacts facts;
+    InputFacts facts;
     std::optional<PermissionKind> kind;
     bool asks;
   };
   const Case cases[] = {
-      {"the studio page", "https://studio.example/my-studio/", in_top, PermissionKind::PointerLock,
-       true},
-      {"the list of devices", "https://studio.example/", in_top, std::nullopt, true},
-      {"another port", "https://studio.example:8443/", in_top, PermissionKind::Camera, false},
-      {"plain http", "http://studio.example/", in_top, PermissionKind::Camera, false},
-      {"a sub-domain", "https://sub.studio.example/", in_top, PermissionKind::Camera, false},
-      {"no page", "", in_top, PermissionKind::Camera, false},
-      {"a local page", "quillmarch://localhost/load-error.html", in_top,
+      {"the studio page, after its own click", "https://studio.example/my-studio/", input_in_top,
+       PermissionKind::PointerLock, true},
+      {"the list of devices", "https://studio.example/", no_input, std::nullopt, true},
+      {"no input needed for notifications", "https://studio.example/", no_input,
+       PermissionKind::Notifications, true},
+      {"no input needed for the camera", "https://studio.example/", no_input,
+       PermissionKind::Camera, true},
+      {"another port", "https://studio.example:8443/", input_in_top, PermissionKind::Camera, false},
+      {"plain http", "http://studio.example/", input_in_top, PermissionKind::Camera, false},
+      {"a sub-domain", "https://sub.studio.example/", input_in_top, PermissionKind::Camera, false},
+      {"no page", "", input_in_top, PermissionKind::Camera, false},
+      {"a local page", "quillmarch://localhost/load-error.html", input_in_top,
        PermissionKind::Notifications, false},
-      {"focus in a frame of another origin",
-       "https://studio.example/",
-       {{}, kStudio, true},
-       PermissionKind::Notifications,
+      {"pointer or focus in a frame", "https://studio.example/", in_frame,
+       PermissionKind::Geolocation, false},
+      {"pointer or focus in a frame, devices", "https://studio.example/", in_frame, std::nullopt,
        false},
-      {"focus in a frame of another port",
-       "https://studio.example/",
-       {"https://studio.example:8443", kStudio, true},
-       PermissionKind::Camera,
-       false},
-      {"pointer over a frame of another origin",
-       "https://studio.example/",
-       {kStudio, {}, true},
-       PermissionKind::Clipboard,
-       false},
-      {"input went into a frame",
-       "https://studio.example/",
-       {kStudio, kStudio, false},
-       PermissionKind::Clipboard,
-       false},
-      {"input went into a frame, pointer lock",
-       "https://studio.example/",
-       {kStudio, kStudio, false},
-       PermissionKind::PointerLock,
-       false},
-      {"no input needed for notifications",
-       "https://studio.example/",
-       {kStudio, kStudio, false},
-       PermissionKind::Notifications,
-       true},
-      {"no input needed for the camera",
-       "https://studio.example/",
-       {kStudio, kStudio, false},
-       PermissionKind::Camera,
-       true},
+      {"the clipboard after input elsewhere", "https://studio.example/", no_input,
+       PermissionKind::Clipboard, false},
+      {"the pointer after input elsewhere", "https://studio.example/", no_input,
+       PermissionKind::PointerLock, false},
   };
   for (const Case& c : cases) {
     const std::optional<std::string> origin = shell::asking_origin(kStudio, c.top, c.facts, c.kind);
@@ -76,24 +55,22 @@ TEST(PermissionAsker, DecidesForTheTopDocumentOnlyWhenNothingPointsElsewhere) {
   }
 }
 
-TEST(PermissionAsker, ReadsOnlyTheQueryAnswer) {
-  const auto facts = AskerFacts::parse(
-      R"({"focus": "https://studio.example", "pointer": null, "inputInTop": true})");
+TEST(PermissionAsker, ReadsOnlyTheIsolatedWorldsFacts) {
+  const auto facts = InputFacts::parse(R"({"inputInTop": true, "inFrame": false})");
   ASSERT_TRUE(facts);
-  EXPECT_EQ(facts->focus_origin, std::optional<std::string>(kStudio));
-  EXPECT_EQ(facts->pointer_origin, std::nullopt);
   EXPECT_TRUE(facts->input_in_top);
+  EXPECT_FALSE(facts->in_frame);
 
-  const char* not_an_answer[] = {
+  const char* not_facts[] = {
       "",
       "null",
       "[]",
-      R"({"focus": null, "pointer": null})",
-      R"({"focus": 1, "pointer": null, "inputInTop": true})",
-      R"({"focus": null, "pointer": {}, "inputInTop": true})",
-      R"({"focus": null, "pointer": null, "inputInTop": "yes"})",
+      "true",
+      R"({"inputInTop": true})",
+      R"({"inputInTop": 1, "inFrame": false})",
+      R"({"inputInTop": true, "inFrame": "no"})",
   };
-  for (const char* text : not_an_answer) EXPECT_FALSE(AskerFacts::parse(text)) << text;
+  for (const char* text : not_facts) EXPECT_FALSE(InputFacts::parse(text)) << text;
 }
 
 }  // namespace

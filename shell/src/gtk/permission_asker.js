@@ -1,67 +1,59 @@
-// Tells the permission prompts which document a request of the window's page may come from:
-// the engine does not say which frame asks. Runs in the bridge's isolated world of the top
-// document, before the page's own scripts: the page can neither read nor change what is kept
-// here, and cannot forge the trusted events it counts.
+// Tells the permission prompts where the user's input may have gone: the engine does not say
+// which frame asks. Runs in the bridge's isolated world of the top document, before the page's
+// own scripts: the page can neither reach the handler nor forge the trusted events counted
+// here, and a frame never sees this world.
 //
-// It keeps when the user's latest input (a press of a key, a button or a finger) reached the
-// top document, and when the pointer or the focus last went into a frame, whose input this
-// document never sees. The query answers a JSON text:
-//   {"focus": <origin of the document that holds the focus>,
-//    "pointer": <origin of the document under the pointer>,
-//    "inputInTop": <the latest input reached the top document after anything went into a frame>}
-// where an origin is null when the walk down the frames meets one this document cannot reach
-// (a frame of another origin) or cannot look into.
+// It posts a JSON text whenever what it knows changes, before the engine can pass on any
+// request that the same input allows:
+//   {"inputInTop": <the latest input (a press of a key, a button or a finger) reached the top
+//                   document, and neither the pointer nor the focus went into a frame since>,
+//    "inFrame": <the pointer or the focus is in a frame now>}
+// A frame of any origin counts: from here, a frame's own input is never seen.
 //
-// This file is one function; the shell calls it with { queryName } as the top document starts.
+// The query cannot be asked at the time of a request: while the engine waits for the answer
+// to a clipboard request, the page's process runs no script.
+//
+// This file is one function; the shell calls it with { handlerName } as the top document
+// starts.
 (settings) => {
   'use strict';
-  const { queryName } = settings;
+  const { handlerName } = settings;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const handler = handlers && handlers[handlerName];
+  if (!handler) return;
   const frameElements = ['iframe', 'frame', 'object', 'embed'];
   const isFrameElement = (node) => !!node && frameElements.includes(node.localName);
-  let lastInput = -1;
-  let wentIntoFrame = 0;
+
+  let inputInTop = false;
+  let pointerInFrame = false;
+  let focusInFrame = false;
+  let told = '';
+  const tell = () => {
+    const facts = JSON.stringify({ inputInTop, inFrame: pointerInFrame || focusInFrame });
+    if (facts === told) return;
+    told = facts;
+    handler.postMessage(facts);
+  };
+  const trusted = (listener) => (event) => {
+    if (event.isTrusted) listener(event);
+  };
 
   for (const type of ['pointerdown', 'mousedown', 'keydown', 'touchstart']) {
-    window.addEventListener(type, (event) => {
-      if (event.isTrusted) lastInput = performance.now();
-    }, true);
+    window.addEventListener(type, trusted(() => {
+      inputInTop = true;
+      tell();
+    }), true);
   }
-  window.addEventListener('mouseover', (event) => {
-    if (event.isTrusted && isFrameElement(event.target)) wentIntoFrame = performance.now();
-  }, true);
-  // The top window loses the focus to a frame (a click or a Tab into it).
-  window.addEventListener('blur', (event) => {
-    if (event.isTrusted && event.target === window && isFrameElement(document.activeElement))
-      wentIntoFrame = performance.now();
-  }, true);
-
-  // The origin of the innermost document reached from the top by `pick` (the element of a
-  // document that leads further down), or null.
-  const walk = (pick) => {
-    let doc = document;
-    for (let depth = 0; depth < 64; ++depth) {
-      const element = pick(doc);
-      if (!isFrameElement(element)) return doc.defaultView ? doc.defaultView.origin : null;
-      let inner = null;
-      try {
-        inner = element.contentDocument;
-      } catch (e) {
-        inner = null;
-      }
-      if (!inner) return null;
-      doc = inner;
-    }
-    return null;
-  };
-  const focused = (doc) => doc.activeElement;
-  const hovered = (doc) => {
-    const chain = doc.querySelectorAll(':hover');
-    return chain.length > 0 ? chain[chain.length - 1] : null;
-  };
-
-  window[queryName] = () => JSON.stringify({
-    focus: walk(focused),
-    pointer: walk(hovered),
-    inputInTop: lastInput >= wentIntoFrame,
+  window.addEventListener('mouseover', trusted((event) => {
+    pointerInFrame = isFrameElement(event.target);
+    if (pointerInFrame) inputInTop = false;
+    tell();
+  }), true);
+  // The focus moves into a frame (a click or a Tab into it, a script) or back.
+  const focusMoved = trusted(() => {
+    focusInFrame = isFrameElement(document.activeElement);
+    if (focusInFrame) inputInTop = false;
+    tell();
   });
+  for (const type of ['blur', 'focus', 'focusin']) window.addEventListener(type, focusMoved, true);
 }

@@ -1,9 +1,7 @@
 #include "gtk/permission_prompt.hpp"
 
-#include <memory>
 #include <utility>
 
-#include "core/permission_asker.hpp"
 #include "gtk/bridge_scripts.hpp"
 #include "gtk/injected_scripts.hpp"
 #include "posix/permission_file.hpp"
@@ -13,7 +11,7 @@ namespace shell {
 
 namespace {
 
-constexpr const char* kAskerQuery = "shellPermissionAsker";
+constexpr const char* kInputHandler = "shellPermissionInput";
 
 std::optional<PermissionKind> kind_of(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PermissionKind::Notifications;
@@ -54,14 +52,6 @@ struct PermissionPrompt::Pending {
   bool answered = false;
 };
 
-// A request kept while the top document is asked where it may come from.
-struct PermissionPrompt::Query {
-  PermissionPrompt* owner;  // only while `cancellable` is not cancelled
-  GObjectRef<WebKitPermissionRequest> request;
-  GObjectRef<GCancellable> cancellable;
-  std::string document_uri;  // the top document the request was made in
-};
-
 PermissionPrompt::PermissionPrompt(std::optional<PermissionPrompts> prompts,
                                    std::string data_folder)
     : prompts_(std::move(prompts)), data_folder_(std::move(data_folder)) {
@@ -73,25 +63,34 @@ PermissionPrompt::~PermissionPrompt() { disconnect(); }
 void PermissionPrompt::add_scripts(WebKitUserContentManager* scripts) const {
   if (!prompts_) return;
   injected::add_to_top_frame(
-      scripts, injected::call(injected::permission_asker_js(), {{"queryName", kAskerQuery}}),
+      scripts, injected::call(injected::permission_asker_js(), {{"handlerName", kInputHandler}}),
       bridge::kWorldName);
 }
 
-void PermissionPrompt::connect(GtkWidget* toplevel, WebKitWebView* view) {
+void PermissionPrompt::connect(GtkWidget* toplevel, WebKitUserContentManager* scripts,
+                               WebKitWebView* view) {
   toplevel_ = toplevel;
   view_ = view;
-  queries_ = GObjectRef<GCancellable>::adopt(g_cancellable_new());
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), this);
+  if (!prompts_) return;
+  scripts_ = GObjectRef<WebKitUserContentManager>::share(scripts);
+  webkit_user_content_manager_register_script_message_handler_in_world(scripts, kInputHandler,
+                                                                       bridge::kWorldName);
+  const std::string signal = std::string("script-message-received::") + kInputHandler;
+  g_signal_connect(scripts, signal.c_str(), G_CALLBACK(on_input_facts), this);
 }
 
 void PermissionPrompt::disconnect() {
   // Open questions are refused; their dialogs go.
   std::set<GtkWidget*> dialogs = std::move(dialogs_);
   for (GtkWidget* dialog : dialogs) gtk_widget_destroy(dialog);
-  // Queries still under way refuse their requests when they end.
-  if (queries_) g_cancellable_cancel(queries_.get());
-  queries_.reset();
+  if (scripts_) {
+    g_signal_handlers_disconnect_by_data(scripts_.get(), this);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(
+        scripts_.get(), kInputHandler, bridge::kWorldName);
+    scripts_.reset();
+  }
   if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;
   toplevel_ = nullptr;
@@ -99,8 +98,24 @@ void PermissionPrompt::disconnect() {
 
 void PermissionPrompt::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* prompt = static_cast<PermissionPrompt*>(self);
   const char* uri = webkit_web_view_get_uri(view);
-  static_cast<PermissionPrompt*>(self)->document_uri_ = uri != nullptr ? uri : "";
+  prompt->document_uri_ = uri != nullptr ? uri : "";
+  prompt->input_facts_ = InputFacts{};  // a new document has seen no input yet
+}
+
+void PermissionPrompt::on_input_facts(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                      gpointer self) {
+  try {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    g_autofree gchar* text = jsc_value_to_string(value);
+    // Facts that do not read count as input gone elsewhere.
+    static_cast<PermissionPrompt*>(self)->input_facts_ =
+        InputFacts::parse(text != nullptr ? text : "").value_or(InputFacts{false, true});
+  } catch (...) {
+    static_cast<PermissionPrompt*>(self)->input_facts_ = InputFacts{false, true};
+  }
 }
 
 gboolean PermissionPrompt::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
@@ -114,69 +129,27 @@ gboolean PermissionPrompt::on_permission_request(WebKitWebView*, WebKitPermissio
 }
 
 void PermissionPrompt::decide(WebKitPermissionRequest* request) {
-  // Pages of another origin are refused at once, and unknown kinds too.
-  std::optional<Url> page = Url::parse(document_uri_);
-  const bool known = WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request) || kind_of(request);
-  if (!prompts_ || !page || page->origin() != prompts_->origin || !known || !queries_) {
+  const bool device_info = WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
+  const std::optional<PermissionKind> kind = kind_of(request);
+  std::optional<std::string> origin;
+  if (prompts_ && (device_info || kind))
+    origin = asking_origin(prompts_->origin, document_uri_, input_facts_, kind);
+  if (!origin) {
     webkit_permission_request_deny(request);
     return;
   }
-  const std::string script = std::string(kAskerQuery) + "()";
-  auto* query = new Query{this, GObjectRef<WebKitPermissionRequest>::share(request),
-                          GObjectRef<GCancellable>::share(queries_.get()), document_uri_};
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
-                                      bridge::kWorldName, nullptr, queries_.get(), on_query_done,
-                                      query);
-}
-
-void PermissionPrompt::on_query_done(GObject* view, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Query> query(static_cast<Query*>(data));
-  WebKitPermissionRequest* request = query->request.get();
-  try {
-    g_autoptr(GError) error = nullptr;
-    g_autoptr(JSCValue) value =
-        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-    PermissionPrompt* owner = query->owner;
-    if (g_cancellable_is_cancelled(query->cancellable.get()) || value == nullptr ||
-        !jsc_value_is_string(value) || owner->document_uri_ != query->document_uri) {
-      webkit_permission_request_deny(request);
-      return;
-    }
-    g_autofree gchar* text = jsc_value_to_string(value);
-    std::optional<AskerFacts> facts = AskerFacts::parse(text != nullptr ? text : "");
-    std::optional<std::string> origin;
-    if (facts) {
-      std::optional<PermissionKind> kind = kind_of(request);
-      origin = asking_origin(owner->prompts_->origin, owner->document_uri_, *facts, kind);
-    }
-    if (!origin) {
-      webkit_permission_request_deny(request);
-      return;
-    }
-    owner->decide_for(request, *origin);
-  } catch (...) {
-    webkit_permission_request_deny(request);
-  }
-}
-
-void PermissionPrompt::decide_for(WebKitPermissionRequest* request, const std::string& origin) {
-  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
-    const bool any = store_.answer(origin, PermissionKind::Microphone).value_or(false) ||
-                     store_.answer(origin, PermissionKind::Camera).value_or(false) ||
-                     store_.answer(origin, PermissionKind::MicrophoneAndCamera).value_or(false);
+  if (device_info) {
+    const bool any = store_.answer(*origin, PermissionKind::Microphone).value_or(false) ||
+                     store_.answer(*origin, PermissionKind::Camera).value_or(false) ||
+                     store_.answer(*origin, PermissionKind::MicrophoneAndCamera).value_or(false);
     answer(request, any);
     return;
   }
-  std::optional<PermissionKind> kind = kind_of(request);
-  if (!kind) {
-    webkit_permission_request_deny(request);
-    return;
-  }
-  if (std::optional<bool> known = store_.answer(origin, *kind)) {
+  if (std::optional<bool> known = store_.answer(*origin, *kind)) {
     answer(request, *known);
     return;
   }
-  ask(request, *kind, origin);
+  ask(request, *kind, *origin);
 }
 
 void PermissionPrompt::ask(WebKitPermissionRequest* request, PermissionKind kind,

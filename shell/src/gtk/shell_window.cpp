@@ -98,7 +98,7 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   load_error_.connect(view_);
   context_menu_.connect(view_);
   keys_.connect(toplevel_, view_);
-  permissions_.connect(toplevel_, view_);
+  permissions_.connect(toplevel_, scripts, view_);
   g_signal_connect(view_, "size-allocate", G_CALLBACK(on_size_allocate), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   notice_->attach(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
