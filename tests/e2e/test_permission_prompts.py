@@ -60,6 +60,10 @@ document.addEventListener('click', () => {
   if (mode.includes('refocus')) parent.focus();
   tryKind(mode.split(' ')[0]).then((result) => report('frame', {mode, result}));
 });
+// A key pressed in the frame once the focus was moved into it from the keyboard.
+document.addEventListener('keydown', (event) => {
+  if (event.key === 'k') tryKind('clipboard').then((result) => report('frame key', result));
+});
 report('frame ready', true);
 """
 # The studio page around it, asking on each click for the next of `kinds`.
@@ -131,7 +135,8 @@ class PermissionPromptTest(harness.TestCase):
         self.serve(STUDIO_PAGE, harness.page(
             AROUND_FRAME % json.dumps(kinds),
             body=f"<iframe src='{STUDIO_8443}/frame' style='width:400px;height:300px'></iframe>"))
-        self.serve(f"{STUDIO_8443}/frame", harness.page(FRAME % json.dumps(modes)))
+        self.serve(f"{STUDIO_8443}/frame",
+                   harness.page(FRAME % json.dumps(modes), body="<button>in the frame</button>"))
         store = self.write_store(json.dumps(GRANTED))
         # Text another program put on the clipboard: reading it needs the permission.
         self.spawn("sh", "-c", "printf secret | xclip -selection clipboard -i -quiet")
@@ -152,6 +157,9 @@ class PermissionPromptTest(harness.TestCase):
                 self.click(main, 700, 500)
                 self.assertEqual(self.wait_reports("studio", count)[-1],
                                  {"kind": kind, "result": result})
+        # Tab moves the focus from the studio page into the frame, which then hears a key.
+        window_text.keys(self.display, main, "Tab", "k")
+        self.assertEqual(self.wait_report("frame key"), "denied")
         self.assertEqual(self.prompts(program, main), [])
         with open(store, encoding="utf-8") as f:
             self.assertEqual(json.load(f), GRANTED)

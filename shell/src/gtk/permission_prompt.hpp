@@ -6,9 +6,10 @@
 // and from the committed top document's address, core/permission_asker.hpp decides whether
 // the prompts' origin asks. Anything else is refused without a prompt. A request for storage
 // access, which only frames of other sites make, is always refused. The answers are kept per
-// origin (posix/permission_file.hpp). A dialog closed without an answer refuses this once and
-// is asked again next time. Enumerating devices follows the answers for the microphone and
-// the camera and is never asked on its own.
+// origin (posix/permission_file.hpp); when the file cannot be written, the answer holds for
+// this run and the error stream says "the permission answers were not kept: <failure text>".
+// A dialog closed without an answer refuses this once and is asked again next time. Enumerating
+// devices follows the answers for the microphone and the camera and is never asked on its own.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
