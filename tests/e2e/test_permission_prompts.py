@@ -1,5 +1,6 @@
 """The studio page's permission requests: asked once in a dialog naming the studio host, the
-answer kept for the next launch; requests of frames of other origins refused unasked."""
+answer kept for the next launch; requests of frames of other origins, and of pages of another
+origin on the studio host, refused unasked; a store that is not a file stops nothing."""
 
 import json
 import os
@@ -18,6 +19,63 @@ document.addEventListener('click', () => {
 afterPaint().then(() => report('ready', Notification.permission));
 """
 STORE = os.path.join(".local", "share", "com.quillmarch.studio", "permissions.json")
+# What the studio has been granted before the attacks.
+GRANTED = {STUDIO: {"notifications": True, "clipboard": True, "pointer-lock": True}}
+
+# tryKind(kind) asks for a permission and settles to "granted" or "denied"; a pointer lock it
+# got is let go at once.
+TRY_KIND = """
+window.tryKind = function (kind) {
+  if (kind === 'pointer-lock') return new Promise((resolve) => {
+    const finish = (result) => {
+      document.removeEventListener('pointerlockchange', changed);
+      document.removeEventListener('pointerlockerror', refused);
+      if (document.pointerLockElement) document.exitPointerLock();
+      resolve(result);
+    };
+    const changed = () => finish(document.pointerLockElement ? 'granted' : 'denied');
+    const refused = () => finish('denied');
+    document.addEventListener('pointerlockchange', changed);
+    document.addEventListener('pointerlockerror', refused);
+    const promise = document.body.requestPointerLock();
+    if (promise && promise.catch) promise.catch(() => {});
+  });
+  if (kind === 'clipboard')
+    return navigator.clipboard.readText().then(() => 'granted', () => 'denied');
+  return Notification.requestPermission();
+};
+"""
+
+# A frame of another origin, asking on each click for the next of `modes` ("<kind>", or with
+# " refocus": after giving the focus back to the studio page; " keep focus": its mousedown
+# keeping the focus where it was).
+FRAME = TRY_KIND + """
+const modes = %s;
+let clicks = 0;
+document.addEventListener('mousedown', (event) => {
+  if ((modes[clicks] || '').includes('keep focus')) event.preventDefault();
+});
+document.addEventListener('click', () => {
+  const mode = modes[clicks++];
+  if (mode.includes('refocus')) parent.focus();
+  tryKind(mode.split(' ')[0]).then((result) => report('frame', {mode, result}));
+});
+// A key pressed in the frame once the focus was moved into it from the keyboard.
+document.addEventListener('keydown', (event) => {
+  if (event.key === 'k') tryKind('clipboard').then((result) => report('frame key', result));
+});
+report('frame ready', true);
+"""
+# The studio page around it, asking on each click for the next of `kinds`.
+AROUND_FRAME = TRY_KIND + """
+const kinds = %s;
+let clicks = 0;
+document.addEventListener('click', () => {
+  const kind = kinds[clicks++];
+  tryKind(kind).then((result) => report('studio', {kind, result}));
+});
+afterPaint().then(() => report('ready', true));
+"""
 
 
 class PermissionPromptTest(harness.TestCase):
@@ -63,16 +121,77 @@ class PermissionPromptTest(harness.TestCase):
                 self.request_close(main)
                 self.assertEqual(program.wait_exit(), 0)
 
-    def test_a_frame_of_another_origin_is_refused_unasked(self):
+    def write_store(self, content: str) -> str:
+        store = os.path.join(self.home, STORE)
+        os.makedirs(os.path.dirname(store), exist_ok=True)
+        with open(store, "w", encoding="utf-8") as f:
+            f.write(content)
+        return store
+
+    def test_a_frame_of_another_origin_gets_neither_a_prompt_nor_the_studios_answers(self):
+        modes = ["pointer-lock", "clipboard", "notifications", "pointer-lock refocus",
+                 "clipboard refocus", "pointer-lock keep focus", "clipboard keep focus"]
+        kinds = ["pointer-lock", "clipboard"]
         self.serve(STUDIO_PAGE, harness.page(
-            "", body=f"<iframe src='{STUDIO_8443}/frame' allow='notifications'></iframe>"))
-        self.serve(f"{STUDIO_8443}/frame", harness.page(ASK))
+            AROUND_FRAME % json.dumps(kinds),
+            body=f"<iframe src='{STUDIO_8443}/frame' style='width:400px;height:300px'></iframe>"))
+        self.serve(f"{STUDIO_8443}/frame",
+                   harness.page(FRAME % json.dumps(modes), body="<button>in the frame</button>"))
+        store = self.write_store(json.dumps(GRANTED))
+        # Text another program put on the clipboard: reading it needs the permission.
+        self.spawn("sh", "-c", "printf secret | xclip -selection clipboard -i -quiet")
         program = self.launch()
         main = program.wait_window()
-        self.click(main, 100, 60)  # in the frame
+        self.wait_report("frame ready")
+        x11.focus(self.display, main)
+        for count, mode in enumerate(modes, 1):
+            with self.subTest(mode):
+                self.click(main, 100, 100)  # in the frame
+                self.assertEqual(self.wait_reports("frame", count)[-1],
+                                 {"mode": mode, "result": "denied"})
+                self.assertEqual(self.prompts(program, main), [])
+        # The studio page itself still gets what it was granted, after its own click.
+        for count, (kind, result) in enumerate(
+                [("pointer-lock", "granted"), ("clipboard", "granted")], 1):
+            with self.subTest(kind):
+                self.click(main, 700, 500)
+                self.assertEqual(self.wait_reports("studio", count)[-1],
+                                 {"kind": kind, "result": result})
+        # Tab moves the focus from the studio page into the frame, which then hears a key.
+        window_text.keys(self.display, main, "Tab", "k")
+        self.assertEqual(self.wait_report("frame key"), "denied")
+        self.assertEqual(self.prompts(program, main), [])
+        with open(store, encoding="utf-8") as f:
+            self.assertEqual(json.load(f), GRANTED)
+        self.request_close(main)
+        self.assertEqual(program.wait_exit(), 0)
+
+    def test_a_page_on_another_port_of_the_studio_host_is_refused_unasked(self):
+        self.serve(STUDIO_PAGE, harness.page(f"location.href = '{STUDIO_8443}/page';"))
+        self.serve(f"{STUDIO_8443}/page", harness.page(ASK))
+        program = self.launch()
+        main = program.wait_window()
+        self.click(main)
         self.assertEqual(self.wait_report("answer"), "denied")
         self.assertEqual(self.prompts(program, main), [])
         self.assertFalse(os.path.exists(os.path.join(self.home, STORE)))
+        self.request_close(main)
+        self.assertEqual(program.wait_exit(), 0)
+
+    def test_a_pipe_in_place_of_the_store_stops_nothing(self):
+        self.serve(STUDIO_PAGE, harness.page(ASK))
+        store = os.path.join(self.home, STORE)
+        os.makedirs(os.path.dirname(store), exist_ok=True)
+        os.mkfifo(store, 0o600)
+        program = self.launch()
+        main = program.wait_window()
+        self.click(main)
+        prompt = self.wait_until(lambda: self.prompts(program, main), "the prompt")[0]
+        window_text.keys(self.display, prompt, "Return")
+        self.assertEqual(self.wait_report("answer"), "denied")
+        # The answer replaced the pipe with a file of its own.
+        with open(store, encoding="utf-8") as f:
+            self.assertEqual(json.load(f), {STUDIO: {"notifications": False}})
         self.request_close(main)
         self.assertEqual(program.wait_exit(), 0)
 

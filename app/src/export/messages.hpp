@@ -18,6 +18,5 @@ inline constexpr const char* result_not_saved = "Папка результата
 // Failures without a system error code keep their short English texts.
 inline constexpr const char* unknown_path = "unknown path";
 inline constexpr const char* clock_before_epoch = "second time provided was later than self";
-inline constexpr const char* write_accepted_nothing = "failed to write whole buffer";
 
 }  // namespace quillmarch::export_::messages

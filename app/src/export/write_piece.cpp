@@ -13,6 +13,7 @@
 #include "export/piece_path.hpp"
 #include "shell/system_error.hpp"
 #include "shell/unique_fd.hpp"
+#include "shell/write_all.hpp"
 
 namespace quillmarch::export_ {
 
@@ -64,19 +65,6 @@ shell::Result<UniqueFd> open_for_append(int folder, const std::string& name) {
   return file;
 }
 
-shell::Result<void> write_all(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return shell::fail_system(errno);
-    }
-    if (written == 0) return shell::fail(messages::write_accepted_nothing);
-    bytes = bytes.subspan(static_cast<std::size_t>(written));
-  }
-  return shell::success();
-}
-
 // The folder that holds the piece's file: the staging folder itself, or its folder levels
 // `levels` ("a/b") below it.
 shell::Result<UniqueFd> open_levels(UniqueFd staging, std::string_view levels,
@@ -113,7 +101,7 @@ shell::Result<void> write_piece(int base, const std::string& staging_name, std::
   SHELL_RETURN_IF_FAILED(target);
   folder.reset();
 
-  auto written = write_all(target->get(), bytes);
+  auto written = shell::write_all(target->get(), bytes);
   // Close errors count too: a write the file system refuses only at close is a failed piece.
   if (close(target->release()) != 0 && errno != EINTR && written) return shell::fail_system(errno);
   return written;

@@ -26,8 +26,8 @@ std::string permission_question(shell::PermissionKind kind, const std::string& h
   return host + " просит разрешения " + what_is_asked(kind) + ".";
 }
 
-shell::PermissionPrompts permission_prompts(const std::string& studio_host) {
-  return shell::PermissionPrompts{studio_host, permission_question, "Разрешить", "Запретить"};
+shell::PermissionPrompts permission_prompts(const std::string& studio_origin) {
+  return shell::PermissionPrompts{studio_origin, permission_question, "Разрешить", "Запретить"};
 }
 
 }  // namespace quillmarch

@@ -48,7 +48,7 @@ shell::Result<void> set_up_main_window(shell::App& app) {
   // The web inspector only in a test build.
   builder.developer_tools(!std::string_view(build_config::kTrustedTestCert).empty());
   // Notifications, microphone, camera and the like: the user decides, once per origin.
-  builder.permission_prompts(permission_prompts(studio->host));
+  builder.permission_prompts(permission_prompts(studio->origin));
 
   shell::Result<shell::Window*> built = builder.build();
   SHELL_RETURN_IF_FAILED(built);

@@ -19,12 +19,14 @@ enum class PermissionKind {
   MediaKeySystem,
 };
 
-// A window's permission prompts: only pages of `host` over https are asked about, everything
-// else is refused without a prompt. The answers are kept per origin in `store_path`, a file
-// in the application's data folder.
+// A window's permission prompts: only requests of the top document of `origin` (an https
+// origin, written as Url::origin gives it: scheme, host and a port other than the default) are
+// asked about; requests of other pages and of frames of other origins are refused without a
+// prompt. The answers are kept per origin in "permissions.json" in the application's data
+// folder.
 struct PermissionPrompts {
-  std::string host;
-  // The question put to the user, naming the host and what it asks for.
+  std::string origin;
+  // The question put to the user, naming the origin's host and what it asks for.
   std::function<std::string(PermissionKind, const std::string& host)> question;
   std::string allow_label;
   std::string deny_label;

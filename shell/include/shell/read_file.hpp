@@ -14,4 +14,10 @@ namespace shell {
 std::optional<std::string> read_whole_file(
     const std::string& path, std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
 
+// The same for the entry `name` of the open folder `folder`; a symbolic link there is not
+// followed (nothing is read).
+std::optional<std::string> read_whole_file_at(
+    int folder, const std::string& name,
+    std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
+
 }  // namespace shell

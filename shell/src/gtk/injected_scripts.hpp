@@ -16,6 +16,7 @@ namespace shell::injected {
 std::span<const unsigned char> bridge_page_js();
 std::span<const unsigned char> bridge_relay_js();
 std::span<const unsigned char> navigation_announce_js();
+std::span<const unsigned char> permission_asker_js();
 
 // The script that calls `function` (one of the above) with `settings`, given as JSON.
 std::string call(std::span<const unsigned char> function, const nlohmann::json& settings);

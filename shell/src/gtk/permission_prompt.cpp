@@ -1,22 +1,17 @@
 #include "gtk/permission_prompt.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <utility>
 
-#include "gtk/gobject_ref.hpp"
-#include "shell/unique_fd.hpp"
+#include "gtk/bridge_scripts.hpp"
+#include "gtk/injected_scripts.hpp"
+#include "posix/permission_file.hpp"
 #include "shell/url.hpp"
 
 namespace shell {
 
 namespace {
 
-constexpr const char* kStoreFile = "permissions.json";
-constexpr const char* kStoreTemporary = "permissions.json.new";
+constexpr const char* kInputHandler = "shellPermissionInput";
 
 std::optional<PermissionKind> kind_of(WebKitPermissionRequest* request) {
   if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return PermissionKind::Notifications;
@@ -38,32 +33,13 @@ std::optional<PermissionKind> kind_of(WebKitPermissionRequest* request) {
   return std::nullopt;
 }
 
-std::string read_store(const std::string& folder) {
-  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return {};
-  UniqueFd file(::openat(dir.get(), kStoreFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!file) return {};
-  std::string text;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t length = ::read(file.get(), buffer, sizeof buffer);
-    if (length < 0 && errno == EINTR) continue;
-    if (length <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(length));
-    if (text.size() > (1u << 20)) return {};  // not ours
-  }
-  return text;
+void answer(WebKitPermissionRequest* request, bool allowed) {
+  allowed ? webkit_permission_request_allow(request) : webkit_permission_request_deny(request);
 }
 
-bool write_all(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
+std::string host_of(const std::string& origin) {
+  std::optional<Url> url = Url::parse(origin);
+  return url ? url->hostname() : origin;
 }
 
 }  // namespace
@@ -79,24 +55,62 @@ struct PermissionPrompt::Pending {
 PermissionPrompt::PermissionPrompt(std::optional<PermissionPrompts> prompts,
                                    std::string data_folder, const PageState& page)
     : prompts_(std::move(prompts)), data_folder_(std::move(data_folder)), page_(page) {
-  if (prompts_) store_ = PermissionStore::parse(read_store(data_folder_));
+  if (prompts_) store_ = PermissionStore::parse(read_permission_file(data_folder_));
 }
 
 PermissionPrompt::~PermissionPrompt() { disconnect(); }
 
-void PermissionPrompt::connect(GtkWidget* toplevel, WebKitWebView* view) {
+void PermissionPrompt::add_scripts(WebKitUserContentManager* scripts) const {
+  if (!prompts_) return;
+  injected::add_to_top_frame(
+      scripts, injected::call(injected::permission_asker_js(), {{"handlerName", kInputHandler}}),
+      bridge::kWorldName);
+}
+
+void PermissionPrompt::connect(GtkWidget* toplevel, WebKitUserContentManager* scripts,
+                               WebKitWebView* view) {
   toplevel_ = toplevel;
   view_ = view;
   g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), this);
+  if (!prompts_) return;
+  scripts_ = GObjectRef<WebKitUserContentManager>::share(scripts);
+  webkit_user_content_manager_register_script_message_handler_in_world(scripts, kInputHandler,
+                                                                       bridge::kWorldName);
+  const std::string signal = std::string("script-message-received::") + kInputHandler;
+  g_signal_connect(scripts, signal.c_str(), G_CALLBACK(on_input_facts), this);
 }
 
 void PermissionPrompt::disconnect() {
   // Open questions are refused; their dialogs go.
   std::set<GtkWidget*> dialogs = std::move(dialogs_);
   for (GtkWidget* dialog : dialogs) gtk_widget_destroy(dialog);
+  if (scripts_) {
+    g_signal_handlers_disconnect_by_data(scripts_.get(), this);
+    webkit_user_content_manager_unregister_script_message_handler_in_world(
+        scripts_.get(), kInputHandler, bridge::kWorldName);
+    scripts_.reset();
+  }
   if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   view_ = nullptr;
   toplevel_ = nullptr;
+}
+
+void PermissionPrompt::committed() {
+  input_facts_ = InputFacts{};  // a new document has seen no input yet
+}
+
+void PermissionPrompt::on_input_facts(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                      gpointer self) {
+  try {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    g_autofree gchar* text = jsc_value_to_string(value);
+    // Facts that do not read count as input gone elsewhere.
+    static_cast<PermissionPrompt*>(self)->input_facts_ =
+        InputFacts::parse(text != nullptr ? text : "").value_or(InputFacts{false, true});
+  } catch (...) {
+    static_cast<PermissionPrompt*>(self)->input_facts_ = InputFacts{false, true};
+  }
 }
 
 gboolean PermissionPrompt::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
@@ -110,41 +124,38 @@ gboolean PermissionPrompt::on_permission_request(WebKitWebView*, WebKitPermissio
 }
 
 void PermissionPrompt::decide(WebKitPermissionRequest* request) {
-  std::optional<Url> page = Url::parse(page_.address);
-  const bool may_ask =
-      prompts_ && page && page->scheme() == "https" && page->hostname() == prompts_->host;
-  if (!may_ask) {
+  const bool device_info = WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
+  const std::optional<PermissionKind> kind = kind_of(request);
+  std::optional<std::string> origin;
+  if (prompts_ && (device_info || kind))
+    origin = asking_origin(prompts_->origin, page_.address, input_facts_, kind);
+  if (!origin) {
     webkit_permission_request_deny(request);
     return;
   }
-  const std::string origin = page->origin();
-  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
-    const bool any = store_.answer(origin, PermissionKind::Microphone).value_or(false) ||
-                     store_.answer(origin, PermissionKind::Camera).value_or(false) ||
-                     store_.answer(origin, PermissionKind::MicrophoneAndCamera).value_or(false);
-    any ? webkit_permission_request_allow(request) : webkit_permission_request_deny(request);
+  if (device_info) {
+    const bool any = store_.answer(*origin, PermissionKind::Microphone).value_or(false) ||
+                     store_.answer(*origin, PermissionKind::Camera).value_or(false) ||
+                     store_.answer(*origin, PermissionKind::MicrophoneAndCamera).value_or(false);
+    answer(request, any);
     return;
   }
-  std::optional<PermissionKind> kind = kind_of(request);
-  if (!kind) {
-    webkit_permission_request_deny(request);
+  if (std::optional<bool> known = store_.answer(*origin, *kind)) {
+    answer(request, *known);
     return;
   }
-  if (std::optional<bool> known = store_.answer(origin, *kind)) {
-    *known ? webkit_permission_request_allow(request) : webkit_permission_request_deny(request);
-    return;
-  }
-  ask(request, *kind, origin);
+  ask(request, *kind, *origin);
 }
 
 void PermissionPrompt::ask(WebKitPermissionRequest* request, PermissionKind kind,
                            const std::string& origin) {
-  const std::string question = prompts_->question(kind, prompts_->host);
+  const std::string host = host_of(origin);
+  const std::string question = prompts_->question(kind, host);
   GtkWidget* dialog = gtk_message_dialog_new(
       GTK_WINDOW(toplevel_),
       static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
       GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", question.c_str());
-  gtk_window_set_title(GTK_WINDOW(dialog), prompts_->host.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), host.c_str());
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), prompts_->deny_label.c_str(), GTK_RESPONSE_REJECT,
                          prompts_->allow_label.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
@@ -162,8 +173,7 @@ void PermissionPrompt::on_response(GtkDialog* dialog, gint response, gpointer da
     if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) {
       const bool allowed = response == GTK_RESPONSE_ACCEPT;
       pending->answered = true;
-      allowed ? webkit_permission_request_allow(pending->request.get())
-              : webkit_permission_request_deny(pending->request.get());
+      answer(pending->request.get(), allowed);
       pending->owner->remember(pending->origin, pending->kind, allowed);
     }
   } catch (...) {
@@ -185,24 +195,10 @@ void PermissionPrompt::remember(const std::string& origin, PermissionKind kind, 
 }
 
 void PermissionPrompt::save() const {
-  // The folder is the web view's data folder; it exists once a page has loaded.
-  UniqueFd dir(::open(data_folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return;  // the answer holds for this run only
-  const std::string text = store_.serialize();
-  ::unlinkat(dir.get(), kStoreTemporary, 0);
-  UniqueFd file(::openat(dir.get(), kStoreTemporary,
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!file) return;
-  if (!write_all(file.get(), text) || ::fsync(file.get()) != 0) {
-    ::unlinkat(dir.get(), kStoreTemporary, 0);
-    return;
-  }
-  file.reset();
-  if (::renameat(dir.get(), kStoreTemporary, dir.get(), kStoreFile) != 0) {
-    ::unlinkat(dir.get(), kStoreTemporary, 0);
-    return;
-  }
-  ::fsync(dir.get());
+  // The folder is the web view's data folder; it exists once a page has loaded. When the file
+  // cannot be written, the answer holds for this run only.
+  Result<void> saved = write_permission_file(data_folder_, store_.serialize());
+  if (!saved) g_printerr("the permission answers were not kept: %s\n", saved.error().c_str());
 }
 
 }  // namespace shell

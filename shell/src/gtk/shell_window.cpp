@@ -85,6 +85,7 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   g_autoptr(WebKitUserContentManager) scripts = webkit_user_content_manager_new();
   bridge_.add_scripts(scripts, web_context);
   guard_.add_scripts(scripts);
+  permissions_.add_scripts(scripts);
   for (const auto& [text, top_frame_only] : parts.page_scripts) {
     WebKitUserScript* script =
         webkit_user_script_new(text.c_str(),
@@ -108,7 +109,7 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   load_error_.connect(view_);
   context_menu_.connect(view_);
   keys_.connect(toplevel_, view_);
-  permissions_.connect(toplevel_, view_);
+  permissions_.connect(toplevel_, scripts, view_);
   g_signal_connect(view_, "size-allocate", G_CALLBACK(on_size_allocate), this);
   // The page's events: here only, handed to the parts in the order below.
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -223,6 +224,7 @@ void ShellWindow::load_changed(WebKitLoadEvent event) {
       page_.address = uri != nullptr ? uri : "";
       page_.kind = kinds_.kind_of(page_.address);
       load_error_.committed();
+      permissions_.committed();
       guard_.committed();
       return;
     }

@@ -12,8 +12,12 @@
 
 namespace shell {
 
-std::optional<std::string> read_whole_file(const std::string& path, std::size_t max_bytes) {
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+namespace {
+
+// O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+std::optional<std::string> read_opened(const UniqueFd& fd, std::size_t max_bytes) {
   if (!fd.valid()) return std::nullopt;
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
@@ -34,6 +38,17 @@ std::optional<std::string> read_whole_file(const std::string& path, std::size_t 
   } catch (const std::bad_alloc&) {
     return std::nullopt;
   }
+}
+
+}  // namespace
+
+std::optional<std::string> read_whole_file(const std::string& path, std::size_t max_bytes) {
+  return read_opened(UniqueFd(::open(path.c_str(), kOpenFlags)), max_bytes);
+}
+
+std::optional<std::string> read_whole_file_at(int folder, const std::string& name,
+                                              std::size_t max_bytes) {
+  return read_opened(UniqueFd(::openat(folder, name.c_str(), kOpenFlags | O_NOFOLLOW)), max_bytes);
 }
 
 }  // namespace shell
