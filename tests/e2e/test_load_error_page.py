@@ -6,6 +6,7 @@ import os
 import subprocess
 
 import harness
+import studio_server
 import window_text
 from harness import STUDIO, STUDIO_HOST, STUDIO_PAGE
 
@@ -117,6 +118,44 @@ class LoadErrorPageTest(harness.TestCase):
         self.wait_report("after")  # the program has turned its loop since
         self.assertEqual(len(self.server.report_values("loaded")), 1)
         self.assertEqual(len(self.server.requests_for(STUDIO_PAGE)), len(tries) + 1)
+        self.request_close(window)
+        self.assertEqual(program.wait_exit(), 0)
+
+    def test_a_path_that_stays_unavailable_gives_way_to_the_studio_page_and_the_button_tries_now(self):
+        # The studio page moves the window to one of its paths that always answers 503; the
+        # studio page itself then answers 503 for a while too.
+        busy = STUDIO + "/busy-for-good"
+        self.serve(busy, "busy", status=503)
+        studio = {"down": False, "moved": False}
+
+        def studio_page(request):
+            if not studio["moved"]:
+                studio["moved"] = True
+                studio["down"] = True
+                return studio_server.Response(harness.page(f"location.href = {json.dumps(busy)};"))
+            if studio["down"]:
+                return studio_server.Response("busy", 503)
+            return studio_server.Response(STUDIO_CHECK)
+
+        self.server.handle(STUDIO_PAGE, studio_page)
+        program = self.launch()
+        window = program.wait_window()
+        # The failed path is tried once again (after 1 s); the tries after it (2 s, then 4 s,
+        # then 8 s) go to the studio page.
+        tries = self.wait_until(lambda: len(self.server.requests_for(STUDIO_PAGE)) >= 4 and
+                                self.server.requests_for(STUDIO_PAGE), "tries of the studio page")
+        self.assertEqual(len(self.server.requests_for(busy)), 2)
+        text = self.wait_shown_text(window, "Сервер студии временно недоступен.", RETRY)
+        self.assertIn("HTTP 503", text)
+
+        # The button tries at once, long before the timer's next try (8 s after the last).
+        timer_due = tries[-1].time + 8
+        studio["down"] = False
+        window_text.keys(self.display, window, "Tab", "space")
+        seen = self.wait_report("studio")
+        self.assertEqual(seen["flags"], [True, True])
+        self.assertLess(self.server.requests_for(STUDIO_PAGE)[-1].time, timer_due - 2)
+        self.assertEqual(len(self.server.requests_for(busy)), 2)
         self.request_close(window)
         self.assertEqual(program.wait_exit(), 0)
 
