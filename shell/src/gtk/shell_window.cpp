@@ -73,6 +73,7 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   g_autoptr(WebKitUserContentManager) scripts = webkit_user_content_manager_new();
   bridge_.add_scripts(scripts);
   guard_.add_scripts(scripts);
+  DownloadGuard::add_scripts(scripts);
   for (const auto& [text, top_frame_only] : parts.page_scripts) {
     WebKitUserScript* script =
         webkit_user_script_new(text.c_str(),
