@@ -8,8 +8,9 @@
 // click ends, and gets its own value back in the next task. A link the page clicks without ever
 // putting it in the document sends no click through the window and is not heard.
 //
-// This file is one function; the shell calls it with {} as each document starts.
-() => {
+// This file is one function; the shell calls it with its settings, none so far ({}), as each
+// document starts.
+(settings) => {
   'use strict';
   const lineBreak = /[\r\n]/;
   window.addEventListener('click', (event) => {
