@@ -336,7 +336,8 @@ class TestCase(unittest.TestCase):
         path = self.bin if xdg_open == "missing" else f"{self.bin}:/usr/local/bin:/usr/bin:/bin"
         name = RUN.user.name if RUN.user else "root"
         if self.bus is None:
-            self.bus = session_bus.SessionBus(os.path.join(self.workdir, "bus"), TIMEOUT)
+            # Beside the test's folder, which a test may give to yet another user.
+            self.bus = session_bus.SessionBus(tempfile.mkdtemp(prefix="bus-"), TIMEOUT, RUN.user)
         return {
             "HOME": self.home, "USER": name, "LOGNAME": name, "PATH": path,
             "DISPLAY": self.display, "LANG": "C.UTF-8",

@@ -7,11 +7,13 @@ its own instead, a direct child of the test that ends with the test.
 
 The bus activates nothing (no service folders): what the program asks of other services (the
 accessibility bus, portals) finds nobody, so nothing starts beside the program and nothing
-outlives it. Any user may connect, as the program runs as the test user or another user id.
+outlives it. It runs as the user the program runs as, as a desktop's session bus does; any
+user may connect, as some tests run the program as yet another user id.
 """
 
 import os
 import select
+import shutil
 import subprocess
 import time
 
@@ -32,20 +34,26 @@ _CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configura
 
 
 class SessionBus:
-    def __init__(self, folder: str, timeout: float):
-        """Starts the bus with its socket in folder (made; the socket path must stay within
-        107 bytes) and waits until it listens."""
-        os.makedirs(folder, mode=0o755, exist_ok=True)
+    def __init__(self, folder: str, timeout: float, user=None):
+        """Starts the bus as user (a program_user.User; None: as this process) with its socket
+        in folder (made; the socket path must stay within 107 bytes) and waits until it
+        listens."""
+        os.makedirs(folder, exist_ok=True)
+        os.chmod(folder, 0o755)
+        if user:
+            os.chown(folder, user.uid, user.gid)
+        self.folder = folder
         self.socket = os.path.join(folder, "session-bus")
         config = os.path.join(folder, "session-bus.conf")
-        if os.path.lexists(self.socket):  # an earlier bus of the test
-            os.unlink(self.socket)
         with open(config, "w", encoding="utf-8") as f:
             f.write(_CONFIG.format(socket=self.socket))
+        as_user = {} if user is None else {"user": user.uid, "group": user.gid,
+                                           "extra_groups": []}
         self.proc = subprocess.Popen(
             ["dbus-daemon", f"--config-file={config}", "--nofork", "--nopidfile",
              "--print-address=1"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+            **as_user)
         self.address = self._read_address(timeout)
         # Whoever the program runs as may connect; the bus checks who it is.
         os.chmod(self.socket, 0o777)
@@ -72,3 +80,4 @@ class SessionBus:
         self.proc.wait()
         if self.proc.stdout and not self.proc.stdout.closed:
             self.proc.stdout.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
