@@ -13,7 +13,9 @@ packages=(
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils openbox imagemagick iproute2 util-linux
   xclip  # the text a window shows, selected and read back
-  mutter dbus-bin dbus-daemon  # a headless GNOME Wayland compositor, in a session bus of its own
+  mutter dbus-bin  # a headless GNOME Wayland compositor, in a session bus of its own
+  dbus-daemon  # each test's own session bus
+  dbus-x11     # as on most desktops: GLib would start a session bus for a program without one
   python3 nodejs
   clang-format  # the format test (scripts/format.sh --check)
   # packaging checks: the validators, dpkg-shlibdeps and `file` (the package build needs it)

@@ -18,6 +18,7 @@ import urllib.parse
 
 import program_user
 import sandbox
+import session_bus
 import studio_server
 import x11
 
@@ -312,14 +313,16 @@ class TestCase(unittest.TestCase):
         self.xdg_open_log = os.path.join(self.workdir, "xdg-open.log")
         self.programs: list[Program] = []
         self.helpers: list[subprocess.Popen] = []
+        self.bus: session_bus.SessionBus | None = None
         self._probes = 0
 
     # --- launching ------------------------------------------------------------------------
 
     def environment(self, xdg_open: str = "record") -> dict:
-        """The environment of a launch: a fresh, ordinary user (see program_user.py) with no
-        session bus and no XDG_RUNTIME_DIR. xdg_open is "record" (exits 0), "fail" (records,
-        exits 1) or "missing" (PATH holds nothing else either)."""
+        """The environment of a launch: a fresh, ordinary user (see program_user.py) with the
+        test's own session bus (session_bus.py; started here if need be) and no
+        XDG_RUNTIME_DIR. xdg_open is "record" (exits 0), "fail" (records, exits 1) or
+        "missing" (PATH holds nothing else either)."""
         opener = os.path.join(self.bin, "xdg-open")
         if os.path.exists(opener):
             os.unlink(opener)
@@ -332,14 +335,20 @@ class TestCase(unittest.TestCase):
             raise ValueError(xdg_open)
         path = self.bin if xdg_open == "missing" else f"{self.bin}:/usr/local/bin:/usr/bin:/bin"
         name = RUN.user.name if RUN.user else "root"
+        if self.bus is None:
+            # Beside the test's folder, which a test may give to yet another user.
+            self.bus = session_bus.SessionBus(tempfile.mkdtemp(prefix="bus-"), TIMEOUT, RUN.user)
         return {
             "HOME": self.home, "USER": name, "LOGNAME": name, "PATH": path,
             "DISPLAY": self.display, "LANG": "C.UTF-8",
+            "DBUS_SESSION_BUS_ADDRESS": self.bus.address,
             "XDG_CONFIG_HOME": os.path.join(self.home, ".config"),
             "XDG_DATA_HOME": os.path.join(self.home, ".local/share"),
             "XDG_CACHE_HOME": os.path.join(self.home, ".cache"),
             "XDG_STATE_HOME": os.path.join(self.home, ".local/state"),
             "NO_AT_BRIDGE": "1",  # no accessibility bus to wait for
+            # nor for the web process to look for: the test bus has none (session_bus.py)
+            "WEBKIT_A11Y_BUS_ADDRESS": "",
             **{name: ":".join(filter(None, (value, os.environ.get(name))))
                for name, value in SANITIZER_ENV.items()},
         }
@@ -505,6 +514,9 @@ class TestCase(unittest.TestCase):
             if proc.poll() is None:
                 proc.kill()
             proc.wait()
+        if self.bus:
+            self.bus.stop()
+            self.bus = None
         # Whatever else the test left (the program's helper processes, detached children):
         # in this PID namespace it can only be ours.
         stray = sandbox.end_all_but(RUN.infrastructure, TIMEOUT)
@@ -515,6 +527,8 @@ class TestCase(unittest.TestCase):
         """Processes of the run other than the stand-ins, the display and tracked helpers:
         (pid, parent pid, state, name)."""
         mine = RUN.infrastructure | {p.pid for p in self.helpers}
+        if self.bus:
+            mine.add(self.bus.proc.pid)
         sandbox.reap_orphans(keep=mine | {p.pid for p in self.programs})
         return [p for p in sandbox.processes() if p[0] not in mine]
 

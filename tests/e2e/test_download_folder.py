@@ -5,6 +5,7 @@ leaves nothing; the window says what became of each."""
 import json
 import os
 import subprocess
+import urllib.parse
 
 import harness
 import studio_server
@@ -19,6 +20,10 @@ DOWNLOADED = b"a;b\n1;2\n" * 1000
 
 def attachment(name: str) -> dict:
     return {"Content-Disposition": f'attachment; filename="{name}"'}
+
+
+def attachment_utf8(name: str) -> dict:
+    return {"Content-Disposition": "attachment; filename*=UTF-8''" + urllib.parse.quote(name)}
 
 
 def go_ahead(step: int) -> str:
@@ -202,6 +207,48 @@ class DownloadTest(harness.TestCase):
         self.assertEqual(set(os.listdir(self.home)), home_before)
         self.assertTrue(program.running())
         self.request_close(window)
+        self.assertEqual(program.wait_exit(), 0)
+
+    def test_every_name_lands_cut_to_fit_and_a_newline_harms_nothing(self):
+        # The engine writes "<name>.wkdownload" until a download is complete: 11 bytes more
+        # than the name, all within the 255 bytes a name may have.
+        steps = [  # what the page downloads (address, download attribute), what lands
+            ("a name of 254 bytes", "/files/ascii", "", "x" * 240 + ".csv", b"ascii"),
+            ("the same name again", "/files/ascii", "", "x" * 236 + " (1).csv", b"ascii"),
+            ("a name of 404 bytes", "/files/cyrillic", "", "ж" * 120 + ".csv", b"cyrillic"),
+            ("a newline in the download attribute", "/files/plain", "a\nb.csv", "ab.csv",
+             b"plain"),
+        ]
+        self.serve(STUDIO_PAGE, harness.page(DOWNLOAD_JS + """(async function () {
+          const steps = %s;
+          for (let i = 0; i < steps.length; ++i) {
+            download(steps[i][0], steps[i][1]);
+            report('step', i);
+            await waitFor('/go/' + i);
+          }
+          report('alive', document.title);
+        })();""" % json.dumps([[href, name] for _, href, name, _, _ in steps])))
+        self.serve(STUDIO + "/files/ascii", b"ascii", content_type="text/csv",
+                   headers=attachment("x" * 250 + ".csv"))
+        self.serve(STUDIO + "/files/cyrillic", b"cyrillic", content_type="text/csv",
+                   headers=attachment_utf8("ж" * 200 + ".csv"))
+        self.serve(STUDIO + "/files/plain", b"plain", content_type="text/csv")
+        folder = os.path.join(self.home, "Downloads")  # no entry in user-dirs.dirs
+        program = self.launch()
+        expected = {}
+        for number, (what, _, _, name, content) in enumerate(steps):
+            self.assertEqual(self.wait_reports("step", number + 1)[-1], number)
+            with self.subTest(what):
+                expected[name] = content
+                self.wait_until(lambda: self.everything_under(folder) == expected,
+                                f"{name!r} to land beside the earlier ones and nothing else",
+                                timeout=harness.TIMEOUT / 3)
+            expected = self.everything_under(folder)
+            self.serve(STUDIO + go_ahead(number), "go")
+        # The page and its web process went on as if nothing had happened.
+        self.assertEqual(self.wait_report("alive"), "test page")
+        self.assertEqual(program.stderr, "")
+        self.request_close(program.wait_window())
         self.assertEqual(program.wait_exit(), 0)
 
     def test_closing_the_window_during_a_download_leaves_nothing(self):

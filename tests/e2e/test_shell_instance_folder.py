@@ -1,6 +1,7 @@
 """Single instance without a session runtime folder, when another local user took the name of
 the private folder in /tmp first: the lock and the socket move to the user's own state folder,
-and single instance is never off in silence."""
+and single instance is never off in silence. A session runtime folder the user cannot use is
+left alone: the program and its web engine take the private folder in /tmp instead."""
 
 import os
 import shutil
@@ -77,6 +78,31 @@ class InstanceFolderTest(InstanceTestCase):
             self.assertIn(shared_name(), lines[0])
             self.assertIn(self.state_folder(), lines[0])
         self.assertEqual(os.listdir("/tmp/theirs"), [])
+
+    def test_a_session_runtime_folder_the_user_cannot_use_is_left_alone(self):
+        # The web engine makes its sandbox's sockets in $XDG_RUNTIME_DIR.
+        if harness.RUN.user is None:
+            self.skipTest("needs the program to run as an ordinary user")
+        theirs = "/tmp/run-theirs"
+        for name, folder in (("a folder of another user", theirs),
+                             ("a folder that is not there", "/tmp/run-missing")):
+            with self.subTest(name):
+                self.start_over()
+                unplant()
+                os.makedirs(theirs, mode=0o700, exist_ok=True)
+                os.chown(theirs, 65534, 65534)
+                env = {"XDG_RUNTIME_DIR": folder}
+                first, window = self.start_first(env)
+                second = self.launch("again", env=env)
+                self.assert_second_launch_ends_without_a_window(second)
+                self.assertEqual(first.windows(), [window])
+                self.assertTrue(stat.S_ISSOCK(
+                    os.lstat(os.path.join(shared_name(), HAND_OFF_SOCKET)).st_mode))
+                self.assertEqual(os.listdir(theirs), [])
+                self.assertFalse(os.path.exists("/tmp/run-missing"))
+                self.assertEqual(first.stderr, "")
+                self.request_close(window)
+                self.assertEqual(first.wait_exit(), 0)
 
 
 if __name__ == "__main__":

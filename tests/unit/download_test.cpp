@@ -71,17 +71,21 @@ TEST(CleanDownloadName, KeepsAPlainFileNameOfTheSuggestion) {
        "b.txt",
        "a\uFFFD"
        "b.txt"},
-      {"255 bytes stay", repeat("a", 251) + ".csv", repeat("a", 251) + ".csv"},
-      {"256 bytes lose the stem's last byte", repeat("a", 252) + ".csv", repeat("a", 251) + ".csv"},
+      // The engine writes "<name>.wkdownload" first: that name must fit in 255 bytes too.
+      {"244 bytes stay", repeat("a", 240) + ".csv", repeat("a", 240) + ".csv"},
+      {"245 bytes lose the stem's last byte", repeat("a", 241) + ".csv", repeat("a", 240) + ".csv"},
+      {"254 bytes", repeat("a", 250) + ".csv", repeat("a", 240) + ".csv"},
       {"cut between characters, never inside one", repeat("ж", 200) + ".csv",
-       repeat("ж", 125) + ".csv"},
+       repeat("ж", 120) + ".csv"},
+      {"four-byte characters after a one-byte one", "a" + repeat("😀", 100) + ".txt",
+       "a" + repeat("😀", 59) + ".txt"},
       {"an over-long extension is cut as the name", "a." + repeat("b", 300),
-       "a." + repeat("b", 253)},
+       "a." + repeat("b", 242)},
   };
   for (const auto& c : cases) EXPECT_EQ(shell::clean_download_name(c.suggested), c.name) << c.what;
 }
 
-TEST(NumberedName, CountsBeforeTheExtensionWithin255Bytes) {
+TEST(NumberedName, CountsBeforeTheExtensionWithinTheLongestDownloadName) {
   struct Case {
     std::string name;
     unsigned n;
@@ -92,13 +96,11 @@ TEST(NumberedName, CountsBeforeTheExtensionWithin255Bytes) {
       {"report.csv", 12, "report (12).csv"},
       {"README", 2, "README (2)"},
       {"archive.tar.gz", 1, "archive.tar (1).gz"},
-      {repeat("a", 251) + ".csv", 1, repeat("a", 247) + " (1).csv"},
-      {repeat("ж", 125) + ".csv", 10000, repeat("ж", 121) + " (10000).csv"},
+      {repeat("a", 240) + ".csv", 1, repeat("a", 236) + " (1).csv"},
+      {repeat("ж", 120) + ".csv", 10000, repeat("ж", 116) + " (10000).csv"},
   };
-  for (const auto& c : cases) {
+  for (const auto& c : cases)
     EXPECT_EQ(shell::numbered_name(c.name, c.n), c.out) << c.name << " " << c.n;
-    EXPECT_LE(shell::numbered_name(c.name, c.n).size(), shell::kMaxFileNameBytes);
-  }
 }
 
 TEST(DownloadNotice, NamesTheFileAndTheFolder) {

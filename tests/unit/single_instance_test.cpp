@@ -506,6 +506,32 @@ TEST(RuntimeFolder, RefusesAFolderOfAnotherUser) {
   EXPECT_FALSE(shell::open_private_folder(path).ok());
 }
 
+TEST(RuntimeFolder, TheSessionsFolderIsUsableWhenTheUserOwnsItAndMayWriteIt) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> arrange;
+    bool usable;
+  } cases[] = {
+      {"private folder", [](const std::string& p) { mkdir(p.c_str(), 0700); }, true},
+      {"folder open to others", [](const std::string& p) { mkdir(p.c_str(), 0755); }, true},
+      {"missing", [](const std::string&) {}, false},
+      {"a file", [](const std::string& p) { close(open(p.c_str(), O_CREAT | O_WRONLY, 0600)); },
+       false},
+      {"another user's folder",
+       [](const std::string& p) {
+         mkdir(p.c_str(), 0777);
+         if (chown(p.c_str(), 65534, 65534) != 0) rmdir(p.c_str());  // not root: as missing
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder t;
+    c.arrange(t / "run");
+    EXPECT_EQ(shell::usable_session_runtime_folder(t / "run"), c.usable);
+  }
+}
+
 TEST(SingleInstanceCheck, AnUnsafeFolderMakesEveryLaunchAFirstInstanceWithoutHandoff) {
   TempFolder t;
   mkdir((t / "open").c_str(), 0777);

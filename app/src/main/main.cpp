@@ -18,6 +18,7 @@
 #include "build_config.hpp"
 #include "main/failed_start.hpp"
 #include "main/manifest_data.hpp"
+#include "shell/session_runtime_folder.hpp"
 #include "shell/single_instance.hpp"
 
 namespace {
@@ -69,8 +70,10 @@ int run_window_module(shell::InstanceClaim claim) {
 }  // namespace
 
 int main() {
-  std::optional<shell::InstanceClaim> claim =
-      shell::claim_single_instance(application_identifier());
+  const std::string identifier = application_identifier();
+  // Before the web engine reads it, and before any thread.
+  shell::settle_session_runtime_folder(identifier);
+  std::optional<shell::InstanceClaim> claim = shell::claim_single_instance(identifier);
   // A second launch has handed over: it ends here with status 0, whatever the hand-off's fate.
   if (!claim) return 0;
   return run_window_module(std::move(*claim));

@@ -24,10 +24,10 @@ std::size_t extension_start(std::string_view name) {
   return dot;
 }
 
-// `stem` + `suffix` + `extension` within kMaxFileNameBytes, dropping whole characters from
-// the end of `stem`.
+// `stem` + `suffix` + `extension` within kMaxDownloadNameBytes, dropping whole characters
+// from the end of `stem`.
 std::string fit(std::string_view stem, std::string_view suffix, std::string_view extension) {
-  const std::size_t room = kMaxFileNameBytes - suffix.size() - extension.size();
+  const std::size_t room = kMaxDownloadNameBytes - suffix.size() - extension.size();
   if (stem.size() > room) {
     std::size_t cut = room;
     // Back up to the first byte of a character (not a continuation byte 10xxxxxx).

@@ -8,6 +8,7 @@
 
 #include "core/download_name.hpp"
 #include "core/download_notice.hpp"
+#include "gtk/injected_scripts.hpp"
 #include "posix/download_file.hpp"
 #include "shell/url.hpp"
 #include "shell/user_folders.hpp"
@@ -42,6 +43,8 @@ namespace {
 using Transfer = DownloadGuard::Transfer;
 
 constexpr char kTransferKey[] = "shell-download-transfer";
+// The isolated world of the download attribute's guard.
+constexpr char kScriptWorld[] = "shell-download-attribute";
 
 Transfer* transfer_of(WebKitDownload* download) {
   return static_cast<Transfer*>(g_object_get_data(G_OBJECT(download), kTransferKey));
@@ -146,6 +149,12 @@ DownloadGuard::DownloadGuard(const PageState& page, const PageKinds& kinds,
       live_(std::make_shared<std::set<Transfer*>>()) {}
 
 DownloadGuard::~DownloadGuard() { disconnect(); }
+
+void DownloadGuard::add_scripts(WebKitUserContentManager* scripts) {
+  injected::add_to_every_frame(
+      scripts, injected::call(injected::download_attribute_guard_js(), nlohmann::json::object()),
+      kScriptWorld);
+}
 
 void DownloadGuard::connect(WebKitWebContext* web_context, WebKitWebView* view) {
   web_context_ = web_context;

@@ -14,7 +14,9 @@
 // its cleaned suggested name, or the first free "name (n).ext": no file of the user's is ever
 // replaced or removed (posix/download_file.hpp); a failed or cancelled download leaves
 // nothing. The window tells the user each outcome (core/download_notice.hpp): where the file
-// went, that it failed and why, or that it was refused.
+// went, that it failed and why, or that it was refused. A line break in a link's download
+// attribute never reaches the engine (download_attribute_guard.js): the file lands under the
+// name without it.
 
 #include <webkit2/webkit2.h>
 
@@ -36,6 +38,8 @@ class DownloadGuard {
   DownloadGuard(const DownloadGuard&) = delete;
   DownloadGuard& operator=(const DownloadGuard&) = delete;
 
+  // Before the web view is made from `scripts`.
+  static void add_scripts(WebKitUserContentManager* scripts);
   void connect(WebKitWebContext* web_context, WebKitWebView* view);
   // Also stops the downloads under way and removes what they wrote.
   void disconnect();

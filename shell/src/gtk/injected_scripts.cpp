@@ -26,4 +26,13 @@ void add_to_top_frame(WebKitUserContentManager* scripts, const std::string& scri
   webkit_user_script_unref(user_script);
 }
 
+void add_to_every_frame(WebKitUserContentManager* scripts, const std::string& script,
+                        const char* world) {
+  WebKitUserScript* user_script = webkit_user_script_new_for_world(
+      script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
+  webkit_user_content_manager_add_script(scripts, user_script);
+  webkit_user_script_unref(user_script);
+}
+
 }  // namespace shell::injected

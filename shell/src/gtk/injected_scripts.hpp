@@ -15,6 +15,7 @@ namespace shell::injected {
 
 std::span<const unsigned char> bridge_page_js();
 std::span<const unsigned char> bridge_relay_js();
+std::span<const unsigned char> download_attribute_guard_js();
 std::span<const unsigned char> navigation_announce_js();
 std::span<const unsigned char> permission_asker_js();
 
@@ -25,5 +26,9 @@ std::string call(std::span<const unsigned char> function, const nlohmann::json& 
 // isolated script world named `world`, or in the page's own world when `world` is null.
 void add_to_top_frame(WebKitUserContentManager* scripts, const std::string& script,
                       const char* world);
+
+// The same in every frame of every document, in the isolated script world named `world`.
+void add_to_every_frame(WebKitUserContentManager* scripts, const std::string& script,
+                        const char* world);
 
 }  // namespace shell::injected

@@ -86,6 +86,7 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   bridge_.add_scripts(scripts, web_context);
   guard_.add_scripts(scripts);
   permissions_.add_scripts(scripts);
+  DownloadGuard::add_scripts(scripts);
   for (const auto& [text, top_frame_only] : parts.page_scripts) {
     WebKitUserScript* script =
         webkit_user_script_new(text.c_str(),

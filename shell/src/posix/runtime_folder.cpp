@@ -62,6 +62,12 @@ Result<RuntimeFolder> state_folder(const std::string& identifier,
 
 }  // namespace
 
+bool usable_session_runtime_folder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+         ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
 Result<RuntimeFolder> private_runtime_folder(const std::string& identifier,
                                              const RuntimeFolderSources& sources) {
   if (sources.xdg_runtime_dir && sources.xdg_runtime_dir->front() == '/') {

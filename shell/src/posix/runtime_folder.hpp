@@ -40,4 +40,8 @@ Result<RuntimeFolder> open_private_folder(const std::string& path);
 Result<RuntimeFolder> private_runtime_folder(const std::string& identifier,
                                              const RuntimeFolderSources& sources);
 
+// Whether `path` is a folder of this user's (a link to one included) that the user may write
+// and enter: one the web engine can use as the session's runtime folder.
+bool usable_session_runtime_folder(const std::string& path);
+
 }  // namespace shell
