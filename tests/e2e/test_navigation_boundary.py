@@ -410,13 +410,13 @@ class NavigationBoundaryTest(DrivenTestCase):
         self.wait_report("driver")
         self.step("var start = performance.now(); "
                   "for (var i = 0; i < 30; ++i) window.open(%s + '?' + i); "
-                  "report('took', performance.now() - start);" % json.dumps(OTHER + "/popup"))
+                  "report('took', performance.now() - start);" % json.dumps(AWAY + "/popup"))
         took_ms = self.wait_report("took")
         sentinel = [OTHER + "/sentinel"]
         self.step(f"follow({json.dumps(sentinel[0])});")
         calls = self.wait_until(lambda: sentinel in self.opened() and self.opened(), "the sentinel")
         popups = [c for c in calls if c != sentinel]
-        self.assertEqual(popups[:1], [[OTHER + "/popup?0"]])
+        self.assertEqual(popups[:1], [[AWAY + "/popup?0"]])
         self.assertLessEqual(len(popups), 1 + int(took_ms // 2000), popups)
         self.request_close(window)
         self.assertEqual(program.wait_exit(), 0, program.stderr)

@@ -6,6 +6,10 @@ import time
 
 import harness
 from harness import OTHER, STUDIO_HTTP, STUDIO_PAGE
+
+# Another site over https: a request from the https studio page carries its origin as Referer
+# there (an http target gets none, and such a request without a click counts as a frame's).
+AWAY = "https://www.other.example"
 from navigation_driver import DrivenTestCase
 
 # A page of the studio host that frames another site and goes back to the studio page once the
@@ -51,10 +55,16 @@ class NewWindowTest(DrivenTestCase):
             self.last_request = time.monotonic()
         with self.subTest("a link aimed at a new window"):
             self.after_quiet_time()
-            self.assert_sent_out(f"follow({json.dumps(OTHER + '/blank')}, '_blank');",
-                                 OTHER + "/blank")
-            self.assertEqual(self.server.requests_for(OTHER + "/blank"), [])
+            self.assert_sent_out(f"follow({json.dumps(AWAY + '/blank')}, '_blank');",
+                                 AWAY + "/blank")
             self.last_request = time.monotonic()
+        with self.subTest("a script's request without a Referer: dropped"):
+            self.after_quiet_time()
+            calls = len(self.opened())
+            self.step(f"window.open({json.dumps(OTHER + '/http-target')});"
+                      f"window.open({json.dumps(AWAY + '/no-referrer')}, '_blank', 'noreferrer');")
+            self.assert_nothing_more_sent_out(calls)
+            self.assertEqual(self.server.requests_for(OTHER + "/http-target"), [])
         with self.subTest("window.open of about:blank"):
             self.after_quiet_time()
             calls = len(self.opened())
