@@ -57,6 +57,11 @@ std::optional<std::string_view> referer_of(WebKitURIRequest* request) {
 
 bool is_about(const std::string& uri) { return g_str_has_prefix(uri.c_str(), "about:"); }
 
+// An address the network serves (the web process holds back only such requests).
+bool is_web(const std::string& uri) {
+  return g_str_has_prefix(uri.c_str(), "http://") || g_str_has_prefix(uri.c_str(), "https://");
+}
+
 }  // namespace
 
 NavigationGuard::NavigationGuard(std::string window_label, const PageState& page,
@@ -211,8 +216,7 @@ bool NavigationGuard::local_allowed(const std::string& uri, bool program_own) co
 
 void NavigationGuard::tell_web_process(const char* message_name, const std::string& uri) {
   // Only a request to the network needs holding back.
-  if (!g_str_has_prefix(uri.c_str(), "http://") && !g_str_has_prefix(uri.c_str(), "https://"))
-    return;
+  if (!is_web(uri)) return;
   WebKitUserMessage* message =
       webkit_user_message_new(message_name, g_variant_new_string(uri.c_str()));
   webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
@@ -238,8 +242,7 @@ bool NavigationGuard::decide_response(WebKitPolicyDecision* decision) {
 
 void NavigationGuard::committed() {
   if (view_ == nullptr) return;
-  if (g_str_has_prefix(page_.address.c_str(), "https://") ||
-      g_str_has_prefix(page_.address.c_str(), "http://")) {
+  if (is_web(page_.address)) {
     last_web_page_ = page_.address;
     return;
   }
