@@ -18,5 +18,5 @@ cmake --build "$build" -j"$(nproc)"
 (cd "$build" && ctest --output-on-failure --timeout 600)
 
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARCH_TSAN=ON >/dev/null
-cmake --build build-tsan -j"$(nproc)" --target unit_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/tests/unit_tests --gtest_filter='Export*'
+cmake --build build-tsan -j"$(nproc)" --target export_unit_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" build-tsan/tests/export_unit_tests
