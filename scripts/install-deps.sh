@@ -15,6 +15,8 @@ packages=(
   xclip  # the text a window shows, selected and read back
   mutter dbus-bin  # a headless GNOME Wayland compositor, in a session bus of its own
   dbus-daemon  # each test's own session bus
+  libglib2.0-bin  # gdbus: who owns a name on a test's bus
+  at-spi2-core gir1.2-atspi-2.0 python3-gi  # the accessibility bus, read as a screen reader does
   dbus-x11     # as on most desktops: GLib would start a session bus for a program without one
   python3 nodejs
   clang-format  # the format test (scripts/format.sh --check)
