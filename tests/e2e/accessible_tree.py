@@ -15,6 +15,44 @@ import sys
 
 # Deep enough for a page's elements inside the window, the web view and the document.
 _MAX_DEPTH = 40
+BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+# What a desktop session gives a program: the toolkit's bridge on, and WebKit finding the
+# accessibility bus itself (the harness turns both off).
+ACCESSIBLE = {"NO_AT_BRIDGE": None, "WEBKIT_A11Y_BUS_ADDRESS": None}
+
+
+class ScreenReader:
+    """For a harness.TestCase: the accessibility bus of a desktop session, and the program's
+    tree as a screen reader reads it."""
+
+    def start_accessibility_bus(self) -> None:
+        """Starts AT-SPI's bus launcher on the test's session bus, as the program's user, and
+        waits until it answers there. Without a display: it would name its bus on the shared X
+        server's root window too, where the name would outlive the test."""
+        launcher = self.launch("--launch-immediately", program=BUS_LAUNCHER,
+                               env={"DISPLAY": None})
+
+        def named():
+            self.assertTrue(launcher.running(), launcher.stderr[-3000:])
+            return bus_name_owned(self.bus.address, "org.a11y.Bus")
+        self.wait_until(named, "the accessibility bus")
+
+    def wait_tree_holds(self, program, user, expected: list[tuple[str, str]]) -> list[dict]:
+        """The program's accessible tree once it holds every (role, text) pair, a node's text
+        being its name or, without one, its text."""
+        last = []
+
+        def holds():
+            last[:] = nodes(self.bus.address, program.pid, user)
+            found = {(n["role"], n["name"] or (n["text"] or "").strip()) for n in last}
+            return all(pair in found for pair in expected) and last
+        try:
+            return self.wait_until(holds, f"the accessible tree to hold {expected}",
+                                   interval=0.5)
+        except AssertionError as failure:
+            shown = "\n".join("  " * n["depth"] + f"{n['role']} {n['name']!r} {n['text']!r}"
+                              for n in last)
+            raise AssertionError(f"{failure}; the tree last read:\n{shown}") from None
 
 
 def nodes(bus_address: str, pid: int, user=None, timeout: float = 60) -> list[dict]:
