@@ -73,8 +73,8 @@ def nodes(bus_address: str, pid: int, user=None, timeout: float = 60) -> list[di
 
 def bus_name_owned(bus_address: str, name: str) -> bool:
     """Whether someone owns name on the bus at bus_address."""
-    done = subprocess.run(["gdbus", "call", "--address", bus_address,
-                           "--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+    done = subprocess.run(["gdbus", "call", "--address", bus_address, "--dest",
+                           "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
                            "--method", "org.freedesktop.DBus.NameHasOwner", name],
                           capture_output=True, text=True, timeout=30, check=True)
     return done.stdout.strip() == "(true,)"
