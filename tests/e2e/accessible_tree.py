@@ -80,31 +80,37 @@ def bus_name_owned(bus_address: str, name: str) -> bool:
     return done.stdout.strip() == "(true,)"
 
 
-def _walk(Atspi, accessible, depth: int):
-    text = None
-    if "Text" in accessible.get_interfaces():
-        text = Atspi.Text.get_text(accessible, 0, Atspi.Text.get_character_count(accessible))
-    yield {"depth": depth, "role": accessible.get_role_name(), "name": accessible.get_name(),
-           "text": text}
-    if depth >= _MAX_DEPTH:
+def _walk(Atspi, GLib, accessible, depth: int):
+    # A page changes while it is read (the error page counts down): a node gone by the time it
+    # is asked about is left out of this reading, as a screen reader skips it; the test reads
+    # again.
+    try:
+        text = None
+        if "Text" in accessible.get_interfaces():
+            text = Atspi.Text.get_text(accessible, 0, Atspi.Text.get_character_count(accessible))
+        node = {"depth": depth, "role": accessible.get_role_name(),
+                "name": accessible.get_name(), "text": text}
+        children = [accessible.get_child_at_index(i) for i in range(accessible.get_child_count())]
+    except GLib.Error:
         return
-    for index in range(accessible.get_child_count()):
-        child = accessible.get_child_at_index(index)
-        if child is not None:
-            yield from _walk(Atspi, child, depth + 1)
+    yield node
+    if depth < _MAX_DEPTH:
+        for child in children:
+            if child is not None:
+                yield from _walk(Atspi, GLib, child, depth + 1)
 
 
 def _main(pid: int) -> None:
     import gi
     gi.require_version("Atspi", "2.0")
-    from gi.repository import Atspi
+    from gi.repository import Atspi, GLib
 
     Atspi.init()
     desktop = Atspi.get_desktop(0)
     for index in range(desktop.get_child_count()):
         application = desktop.get_child_at_index(index)
         if application is not None and application.get_process_id() == pid:
-            for node in _walk(Atspi, application, 0):
+            for node in _walk(Atspi, GLib, application, 0):
                 print(json.dumps(node, ensure_ascii=False))
             return
 
