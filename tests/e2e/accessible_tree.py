@@ -38,26 +38,28 @@ class ScreenReader:
         self.wait_until(named, "the accessibility bus")
 
     def wait_tree_holds(self, program, user, expected: list[tuple[str, str]]) -> list[dict]:
-        """The program's accessible tree once it holds every (role, text) pair, a node's text
-        being its name or, without one, its text."""
+        """The program's accessible tree once its nodes on the screen hold every (role, text)
+        pair, a node's text being its name or, without one, its text; returns those nodes."""
         last = []
 
         def holds():
             last[:] = nodes(self.bus.address, program.pid, user)
-            found = {(n["role"], n["name"] or (n["text"] or "").strip()) for n in last}
-            return all(pair in found for pair in expected) and last
+            shown = [n for n in last if n["showing"]]
+            found = {(n["role"], n["name"] or (n["text"] or "").strip()) for n in shown}
+            return all(pair in found for pair in expected) and shown
         try:
             return self.wait_until(holds, f"the accessible tree to hold {expected}",
                                    interval=0.5)
         except AssertionError as failure:
-            shown = "\n".join("  " * n["depth"] + f"{n['role']} {n['name']!r} {n['text']!r}"
-                              for n in last)
-            raise AssertionError(f"{failure}; the tree last read:\n{shown}") from None
+            tree = "\n".join("  " * n["depth"] + f"{n['role']} {n['name']!r} {n['text']!r}"
+                             + ("" if n["showing"] else " (not showing)") for n in last)
+            raise AssertionError(f"{failure}; the tree last read:\n{tree}") from None
 
 
 def nodes(bus_address: str, pid: int, user=None, timeout: float = 60) -> list[dict]:
-    """The nodes of pid's accessible tree, depth first: {"depth", "role", "name", "text"}
-    ("text": what the node's text interface holds; None without one). Empty when pid has no
+    """The nodes of pid's accessible tree, depth first: {"depth", "role", "name", "text",
+    "showing"} ("text": what the node's text interface holds, None without one; "showing":
+    whether it is on the screen, what a screen reader reads). Empty when pid has no
     application on the accessibility bus (yet). Read as user (a program_user.User; None: as
     this process), which should be the program's own, as with a screen reader: asked by root,
     the program's toolkit answers with an empty tree."""
@@ -88,8 +90,9 @@ def _walk(Atspi, GLib, accessible, depth: int):
         text = None
         if "Text" in accessible.get_interfaces():
             text = Atspi.Text.get_text(accessible, 0, Atspi.Text.get_character_count(accessible))
+        showing = accessible.get_state_set().contains(Atspi.StateType.SHOWING)
         node = {"depth": depth, "role": accessible.get_role_name(),
-                "name": accessible.get_name(), "text": text}
+                "name": accessible.get_name(), "text": text, "showing": showing}
         children = [accessible.get_child_at_index(i) for i in range(accessible.get_child_count())]
     except GLib.Error:
         return

@@ -5,13 +5,15 @@ Each test runs the accessibility bus as a desktop session does: the bus launcher
 the test's session bus, as the program's user. The program runs with its accessibility on
 (the harness turns it off for every other test)."""
 
+import os
+
 import harness
 import accessible_tree
-from harness import STUDIO_PAGE
+from harness import STUDIO, STUDIO_PAGE
 
 STUDIO_PORT = 443
 
-STUDIO = harness.page("report('loaded', true);", body="""
+STUDIO_TEXT = harness.page("report('loaded', true);", body="""
 <h1>Отчёты агентов</h1>
 <p>Три агента в офисе.</p>
 <button type="button">Экспортировать отчёт</button>
@@ -24,6 +26,13 @@ class AccessibilityTreeTest(accessible_tree.ScreenReader, harness.TestCase):
         self.addCleanup(self.server.listen, STUDIO_PORT)
         self.start_accessibility_bus()
 
+    def serve_a_download(self):
+        """The studio page downloads a file, which the window's message then tells of."""
+        self.serve(STUDIO + "/files/report.csv", b"a;b\n", content_type="text/csv",
+                   headers={"Content-Disposition": 'attachment; filename="report.csv"'})
+        self.serve(STUDIO_PAGE, STUDIO_TEXT.replace("report('loaded', true);",
+                                               "location.href = '/files/report.csv';"))
+
     def test_the_studio_page_and_the_error_page_reach_a_screen_reader(self):
         cases = {
             "studio page": (
@@ -35,13 +44,21 @@ class AccessibilityTreeTest(accessible_tree.ScreenReader, harness.TestCase):
                 # The sentence of what is wrong is the page's alert.
                 [("heading", "Quillmarch Studio"), ("notification", "Сервер студии не отвечает."),
                  ("push button", "Повторить")]),
+            "a message along the window's bottom": (
+                self.serve_a_download,
+                [("label", "Файл «report.csv» сохранён в папке "
+                           f"«{os.path.join(self.home, 'Downloads')}»."),
+                 ("push button", "Закрыть")]),
         }
         for name, (break_it, expected) in cases.items():
             with self.subTest(name):
-                self.serve(STUDIO_PAGE, STUDIO)
+                self.serve(STUDIO_PAGE, STUDIO_TEXT)
                 break_it()
                 program = self.launch(env=accessible_tree.ACCESSIBLE)
-                self.wait_tree_holds(program, harness.RUN.user, expected)
+                shown = self.wait_tree_holds(program, harness.RUN.user, expected)
+                # A button without a name is only "button" to a screen reader.
+                self.assertEqual([n for n in shown if n["role"] == "push button" and not n["name"]],
+                                 [])
                 program.kill()
                 self.server.listen(STUDIO_PORT)
 
