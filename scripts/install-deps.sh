@@ -13,8 +13,11 @@ packages=(
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils openbox imagemagick iproute2 util-linux
   xclip  # the text a window shows, selected and read back
-  mutter dbus-bin  # a headless GNOME Wayland compositor, in a session bus of its own
+  mutter  # a headless GNOME Wayland compositor, on a test's session bus
+  gir1.2-gtk-3.0  # another program's window beside the program's on it
   dbus-daemon  # each test's own session bus
+  libglib2.0-bin  # gdbus: who owns a name on a test's bus
+  at-spi2-core gir1.2-atspi-2.0 python3-gi  # the accessibility bus, read as a screen reader does
   dbus-x11     # as on most desktops: GLib would start a session bus for a program without one
   python3 nodejs
   clang-format  # the format test (scripts/format.sh --check)

@@ -1,23 +1,32 @@
 """On GNOME's compositor (Mutter, headless, Wayland only): the window opens on the studio page,
-and a second launch hands its activation token to the running window, which presents itself
-to the compositor with it.
+a second launch hands its activation token to the running window, which presents itself to
+the compositor with it, and the compositor moves the focus to it only for a token of a user's
+launch; the keys work there, and the error page reaches a screen reader.
 
 The program runs with WAYLAND_DEBUG=client: its error stream then holds every request it makes
 of the compositor, which is what these tests read (the toplevels it made, the tokens it
-activated with). Mutter grants a token only to a client with a recent user input, so a token
-here is the launcher's word alone and Mutter does not move the focus for it: what is tested is
-that the token reaches the compositor from the raised window."""
+activated with). Mutter honours a token only when it issued it for a recent user input: the
+tests give it input through its remote desktop interface (remote_input.py), as a user's
+keyboard and mouse, and take a token from another program's window (wayland_input_window.py),
+as a dock makes one when clicked."""
 
 import os
 import re
 import socket
 
+import accessible_tree
 import harness
+import remote_input
 from harness import STUDIO_PAGE
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+STUDIO_PORT = 443
 
 WAYLAND_NAME = "wayland-e2e"
 # The requests of the program's Wayland client, as WAYLAND_DEBUG writes them.
 NEW_TOPLEVEL = re.compile(r"-> xdg_surface@\d+\.get_toplevel\(")
+# The other window's word for a token it got.
+TOKEN = re.compile(r"^token (\S+)$", re.MULTILINE)
 ACTIVATE = re.compile(r'-> xdg_activation_v1@\d+\.activate\("([^"]*)", wl_surface@\d+\)')
 
 READ_FLAGS = """
@@ -29,10 +38,17 @@ STUDIO = harness.page("""
   const load = Number(sessionStorage.getItem('loads') || 0) + 1;
   sessionStorage.setItem('loads', load);
   report('load', {load: load, flags: flagsAtStart});
+  // Whether the window is the active one, and the page's size, whenever either changes; n
+  // orders the reports, which may arrive out of order.
+  let n = 0;
+  const state = () => ({n: ++n, focus: document.hasFocus(), w: innerWidth, h: innerHeight});
+  for (const change of ['focus', 'blur', 'resize'])
+    addEventListener(change, () => report('state', state()));
+  report('state', state());
 """, head=f"<script>{READ_FLAGS}</script>")
 
 
-class WaylandTest(harness.TestCase):
+class WaylandTest(accessible_tree.ScreenReader, harness.TestCase):
     def setUp(self):
         super().setUp()
         self.serve(STUDIO_PAGE, STUDIO)
@@ -41,9 +57,9 @@ class WaylandTest(harness.TestCase):
         self.runtime_dir = os.path.join(self.workdir, "run")
         os.mkdir(self.runtime_dir, 0o700)
         self.compositor = self.launch(
-            "--", "mutter", "--headless", "--wayland", "--no-x11",
+            "--headless", "--wayland", "--no-x11",
             f"--wayland-display={WAYLAND_NAME}", "--virtual-monitor", "1280x800",
-            program="/usr/bin/dbus-run-session",
+            program="/usr/bin/mutter",
             env={"XDG_RUNTIME_DIR": self.runtime_dir, "DISPLAY": None})
         self.wait_until(self.compositor_accepts, "the compositor's socket")
 
@@ -56,11 +72,31 @@ class WaylandTest(harness.TestCase):
             except OSError:
                 return False
 
-    def launch_on_wayland(self, *args, env=None):
-        return self.launch(*args, env={
+    def launch_on_wayland(self, *args, env=None, program=None):
+        return self.launch(*args, program=program, env={
             "GDK_BACKEND": "wayland", "WAYLAND_DISPLAY": WAYLAND_NAME,
             "XDG_RUNTIME_DIR": self.runtime_dir, "DISPLAY": None, "WAYLAND_DEBUG": "client",
             **(env or {})})
+
+    def remote_input(self) -> remote_input.RemoteInput:
+        made = remote_input.RemoteInput(self.bus.address, harness.TIMEOUT)
+        self.addCleanup(made.close)
+        return made
+
+    def state(self) -> dict:
+        """The page's latest state report."""
+        return max(self.server.report_values("state"), key=lambda s: s["n"], default={})
+
+    def wait_state(self, what: str, condition) -> dict:
+        return self.wait_until(lambda: condition(self.state()) and self.state(), what)
+
+    def other_window(self):
+        """Another program's window, once it has the focus."""
+        other = self.launch_on_wayland(
+            os.path.join(HERE, "wayland_input_window.py"), program="/usr/bin/python3",
+            env={"WAYLAND_DEBUG": None})
+        self.wait_until(lambda: "focused\n" in other.stdout, "the other window to have the focus")
+        return other
 
     def start_first(self):
         first = self.launch_on_wayland()
@@ -101,6 +137,57 @@ class WaylandTest(harness.TestCase):
                 self.assertTrue(first.running())
                 self.assertEqual(len(NEW_TOPLEVEL.findall(first.stderr)), 1)
         self.assertEqual([r["load"] for r in self.server.report_values("load")], [1])
+
+    def test_second_launch_makes_the_window_active_only_for_a_users_launch(self):
+        first = self.start_first()
+        keyboard = self.remote_input()
+        other = self.other_window()
+        self.wait_state("the window to be inactive", lambda s: not s["focus"])
+
+        # Without a token, the window asks the compositor for one of its own, for which Mutter
+        # moves no focus: the other window keeps the keyboard.
+        second = self.launch_on_wayland("--new-window")
+        self.assertEqual(second.wait_exit(), 0)
+        self.wait_until(lambda: ACTIVATE.findall(first.stderr), "the window to be presented")
+        keyboard.keys("Return")
+        token = self.wait_until(lambda: TOKEN.findall(other.stdout), "a key in the other window")
+        self.assertEqual(len(NEW_TOPLEVEL.findall(first.stderr)), 1)
+        self.assertFalse(self.state()["focus"])
+
+        # With the token Mutter issued for that key press, as a dock launching the program:
+        # the window becomes the active one.
+        second = self.launch_on_wayland("--new-window", env={"XDG_ACTIVATION_TOKEN": token[0]})
+        self.assertEqual(second.wait_exit(), 0)
+        self.wait_state("the window to be active", lambda s: s["focus"])
+        self.assertEqual(ACTIVATE.findall(first.stderr)[-1], token[0])
+        self.assertEqual(len(NEW_TOPLEVEL.findall(first.stderr)), 1)
+        self.assertEqual([r["load"] for r in self.server.report_values("load")], [1])
+
+    def test_full_screen_and_zoom_keys(self):
+        self.start_first()
+        keyboard = self.remote_input()
+        start = self.wait_state("the window to be active", lambda s: s["focus"])
+        steps = (
+            ("F11", "F11", lambda s: (s["w"], s["h"]) == (1280, 800)),
+            ("Escape leaves", "Escape", lambda s: (s["w"], s["h"]) == (start["w"], start["h"])),
+            ("Ctrl +", "Control_L+plus", lambda s: s["w"] == int(start["w"] / 1.1)),
+            ("Ctrl 0", "Control_L+0", lambda s: s["w"] == start["w"]),
+            ("Ctrl -", "Control_L+minus", lambda s: s["w"] == int(start["w"] / 0.9)),
+        )
+        for name, combo, reached in steps:
+            with self.subTest(name):
+                keyboard.keys(combo)
+                self.wait_state(name, reached)
+
+    def test_error_page_reaches_a_screen_reader(self):
+        self.addCleanup(self.server.listen, STUDIO_PORT)
+        self.server.stop_listening(STUDIO_PORT)
+        self.start_accessibility_bus()
+        program = self.launch_on_wayland(env=accessible_tree.ACCESSIBLE)
+        self.wait_tree_holds(program, harness.RUN.user, [
+            ("heading", "Quillmarch Studio"), ("notification", "Сервер студии не отвечает."),
+            ("push button", "Повторить")])
+        self.assertEqual(len(NEW_TOPLEVEL.findall(program.stderr)), 1)
 
 
 if __name__ == "__main__":

@@ -18,4 +18,6 @@ std::string download_refused_text() {
          "другой сайт.";
 }
 
+std::string notice_close_text() { return "Закрыть"; }
+
 }  // namespace shell

@@ -16,4 +16,8 @@ std::string download_failed_text(const std::string& name, const std::string& rea
 // сайт."
 std::string download_refused_text();
 
+// "Закрыть": the name of the button that closes the message, its tooltip and what a screen
+// reader says of it.
+std::string notice_close_text();
+
 }  // namespace shell

@@ -1,5 +1,7 @@
 #include "gtk/window_notice.hpp"
 
+#include "core/download_notice.hpp"
+
 namespace shell {
 
 WindowNotice::~WindowNotice() {
@@ -14,7 +16,18 @@ void WindowNotice::attach(GtkContainer* toplevel, GtkWidget* content) {
   gtk_container_add(GTK_CONTAINER(overlay), content);
 
   bar_ = gtk_info_bar_new();
-  gtk_info_bar_set_show_close_button(GTK_INFO_BAR(bar_), TRUE);
+  // The bar's own close button has no name a screen reader could say: this one has. Its
+  // response is the one Escape in the bar gives.
+  GtkWidget* close = gtk_button_new_from_icon_name("window-close-symbolic", GTK_ICON_SIZE_BUTTON);
+  const std::string close_text = notice_close_text();
+  gtk_widget_set_tooltip_text(close, close_text.c_str());
+  atk_object_set_name(gtk_widget_get_accessible(close), close_text.c_str());
+  gtk_widget_show(close);
+  gtk_info_bar_add_action_widget(GTK_INFO_BAR(bar_), close, GTK_RESPONSE_CANCEL);
+  // As small as the bar's own: a button box widens its buttons to one width otherwise.
+  GtkWidget* actions = gtk_info_bar_get_action_area(GTK_INFO_BAR(bar_));
+  if (GTK_IS_BUTTON_BOX(actions))
+    gtk_button_box_set_child_non_homogeneous(GTK_BUTTON_BOX(actions), close, TRUE);
   gtk_widget_set_valign(bar_, GTK_ALIGN_END);
   gtk_widget_set_halign(bar_, GTK_ALIGN_FILL);
   // Hidden until there is something to say, even when the window shows all it holds.
