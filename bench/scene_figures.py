@@ -27,6 +27,13 @@ def contenders(world):
                                              "--ignore-tls-errors", world.studio_page))}
 
 
+def with_bare(world):
+    """The contenders and a bare web view (bench/tools/bare_web_view.cpp): the engine's floor."""
+    found = contenders(world)
+    found["bare"] = (os.path.join(world.args.tools, "bare_web_view"), (world.studio_page,))
+    return found
+
+
 def process_ticks(world):
     """{pid: (name, utime + stime)} of every process of the run, threads that ended included."""
     found = {}
@@ -90,9 +97,9 @@ def size_window(world, window):
 
 
 def scene(world, runs):
-    results = {name: {"fps": [], "cpu": [], "peak": [], "rss": []} for name in contenders(world)}
+    results = {name: {"fps": [], "cpu": [], "peak": [], "rss": []} for name in with_bare(world)}
     for _ in range(runs):
-        for name, (program, program_args) in contenders(world).items():
+        for name, (program, program_args) in with_bare(world).items():
             asked, ready = serve_scene(world, {"seconds": SCENE_SECONDS})
             launch = rb.Launch(world, program, program_args)
             size_window(world, launch.wait_window())
@@ -112,13 +119,22 @@ def scene(world, runs):
             results[name]["cpu"].append(cpu_ms(before, after) * HIDDEN_SECONDS / report["seconds"])
             results[name]["peak"].append(peak)
             results[name]["rss"].append(rss)
-    ours, mb = results["ours"], results["minibrowser"]
+    ours, mb, bare = results["ours"], results["minibrowser"], results["bare"]
     size = f"{SIZE[0]}x{SIZE[1]}"
+    frame_cpu = {name: [c / (f * HIDDEN_SECONDS) for c, f in zip(r["cpu"], r["fps"]) if f]
+                 for name, r in results.items()}
     return [
         rb.Figure(f"WebGL scene (three.js, 200 boxes, 2 lights, shadows of one, 1280x720 canvas), "
                   f"frames per second over {SCENE_SECONDS} s, windows {size}", "fps",
                   ours["fps"], mb["fps"], "MiniBrowser, same page and window size",
                   "ratio >= 1.0", lambda f: f.ratio >= 1.0),
+        rb.Figure("the same scene: a bare web view (one window, one web view, the engine's "
+                  "defaults) beside MiniBrowser", "fps", bare["fps"], mb["fps"],
+                  "MiniBrowser, same page and window size"),
+        rb.Figure("the same scene: CPU time of all processes per frame", "ms",
+                  frame_cpu["ours"], frame_cpu["minibrowser"], "MiniBrowser's processes",
+                  note="a bare web view: " + ", ".join(f"{v:.0f}" for v in frame_cpu["bare"])
+                  + " ms", digits=0),
         rb.Figure(f"CPU time of all processes over {HIDDEN_SECONDS} s while the scene is shown",
                   "ms", ours["cpu"], mb["cpu"], "MiniBrowser's processes", digits=0),
         rb.Figure(f"memory of all processes, scene shown, windows {size}: sum of each one's peak",
