@@ -84,8 +84,7 @@ def serve_scene(world, settings):
 
 def size_window(world, window):
     """Both windows at one size, before the scene starts counting."""
-    x11._tool(world.display, "xdotool", "windowsize", "--sync", str(window),
-              str(SIZE[0]), str(SIZE[1]))
+    x11.resize(world.display, window, *SIZE)
     deadline = time.monotonic() + rb.TIMEOUT
     while True:
         g = x11.geometry(world.display, window)
@@ -147,7 +146,7 @@ def scene(world, runs):
 
 def hide_by_minimising(world, window):
     x11.minimise(world.display, window)
-    return lambda: x11._tool(world.display, "xdotool", "windowactivate", str(window))
+    return lambda: x11.restore(world.display, window)
 
 
 def hide_by_covering(world, window):

@@ -39,10 +39,7 @@ class PageVisibilityTest(harness.TestCase):
         x11.minimise(self.display, window)
         self.wait_until(lambda: x11.window_state(self.display, window) == "Iconic",
                         "the window minimised")
-        return lambda: self.restore(window)
-
-    def restore(self, window):
-        x11._tool(self.display, "xdotool", "windowactivate", str(window)).check_returncode()
+        return lambda: x11.restore(self.display, window)
 
     def cover(self, window):
         """Another window over the whole screen, on top of the program's."""
