@@ -27,9 +27,11 @@ sys.path.insert(0, os.path.join(_REPO, "tests", "e2e"))
 import sandbox  # noqa: E402
 import studio_server  # noqa: E402
 import x11  # noqa: E402
+import xwatch  # noqa: E402
+import scene_figures  # noqa: E402
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
-FIGURES = ["native", "startup", "second", "idle", "bridge", "export"]
+FIGURES = ["native", "startup", "second", "idle", "bridge", "export", "scene", "hidden", "window"]
 TIMEOUT = 180.0
 # The export rate of the bridge that carried byte arrays as base64 text in a script message
 # (bench/README.md): the request body that replaced it must at least double it.
@@ -197,15 +199,17 @@ class World:
             "NO_AT_BRIDGE": "1",
         }
 
-    def serve_page(self, path, script_files, headers=None, settings=None):
+    def serve_page(self, path, script_files, headers=None, settings=None, libraries=(), style=""):
         """The page at `path` on the studio: the files of bench/pages/ as its scripts, after
-        window.BENCH = settings."""
+        window.BENCH = settings and the script files at the `libraries` addresses."""
         scripts = [f"window.BENCH = {json.dumps(settings or {})};"]
         for name in ["common.js", *script_files]:
             with open(os.path.join(_HERE, "pages", name), encoding="utf-8") as f:
                 scripts.append(f.read())
-        body = ("<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>Studio</title></head>\n"
+        body = ("<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>Studio</title>"
+                + (f"<style>{style}</style>" if style else "") + "</head>\n"
                 "<body><h1>Quillmarch Studio</h1><p>Benchmark page.</p>\n"
+                + "".join(f"<script src=\"{src}\"></script>\n" for src in libraries)
                 + "".join(f"<script>\n{s}\n</script>\n" for s in scripts) + "</body></html>\n")
         self.server.serve(self.studio + path, body, headers=headers or {})
 
@@ -616,6 +620,12 @@ def main():
                 figures += bridge(world, args.runs, native_ms)
             elif name == "export":
                 figures += export(world, args.runs)
+            elif name == "scene":
+                figures += scene_figures.scene(world, args.runs)
+            elif name == "hidden":
+                figures += scene_figures.hidden(world, min(args.runs, 3))
+            elif name == "window":
+                figures += scene_figures.window(world, args.runs)
     finally:
         world.stop()
 

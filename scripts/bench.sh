@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release build of the benchmarks (build-bench/) and prints every figure beside its
 # yardstick, measured in the same run. Options go to bench/run_bench.py:
-#   --runs N (default 5), --only native,startup,second,idle,bridge,export, --json FILE
+#   --runs N (default 5), --only native,startup,second,idle,bridge,export,scene,hidden,window,
+#   --json FILE
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -13,5 +14,6 @@ tests/e2e/make-cert.sh "$build/testcert" >/dev/null
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DQUILLMARCH_TRUSTED_TEST_CERT="$PWD/$build/testcert/studio.pem" >/dev/null
 cmake --build "$build" -j"$(nproc)" \
-  --target quillmarch-studio export_piece_bench launch_timer trivial_program write_pieces
+  --target quillmarch-studio export_piece_bench launch_timer trivial_program write_pieces \
+  bare_web_view
 exec python3 bench/run_bench.py --build-dir "$build" "$@"

@@ -149,6 +149,18 @@ def minimise(display: str, window: int) -> None:
     _tool(display, "xdotool", "windowminimize", str(window)).check_returncode()
 
 
+def restore(display: str, window: int) -> None:
+    """Asks the window manager to show the window again and raise it (_NET_ACTIVE_WINDOW), as a
+    click on its task bar entry does."""
+    _tool(display, "xdotool", "windowactivate", str(window)).check_returncode()
+
+
+def resize(display: str, window: int, width: int, height: int) -> None:
+    """Sets the window's size, as a user's drag of its corner does, and waits for the server."""
+    _tool(display, "xdotool", "windowsize", "--sync", str(window), str(width),
+          str(height)).check_returncode()
+
+
 def window_state(display: str, window: int) -> str:
     """The ICCCM state a window manager gives the window: "Normal", "Iconic" or "" (none)."""
     out = _tool(display, "xprop", "-id", str(window), "WM_STATE").stdout

@@ -118,6 +118,7 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   notice_->attach(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
+  occlusion_.connect(toplevel_, GTK_WIDGET(view_));
 }
 
 ShellWindow::~ShellWindow() { close(); }
@@ -138,6 +139,7 @@ void ShellWindow::disconnect_parts() {
   context_menu_.disconnect();
   keys_.disconnect();
   permissions_.disconnect();
+  occlusion_.disconnect();
   if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   toplevel_ = nullptr;
   view_ = nullptr;

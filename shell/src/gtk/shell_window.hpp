@@ -24,6 +24,7 @@
 #include "gtk/permission_prompt.hpp"
 #include "gtk/window_keys.hpp"
 #include "gtk/window_notice.hpp"
+#include "gtk/window_occlusion.hpp"
 #include "shell/app.hpp"
 
 namespace shell {
@@ -97,6 +98,7 @@ class ShellWindow final : public Window {
   LoadErrorPage load_error_;
   WindowKeys keys_;
   PermissionPrompt permissions_;
+  WindowOcclusion occlusion_;
 };
 
 }  // namespace shell

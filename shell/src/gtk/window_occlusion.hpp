@@ -1,0 +1,33 @@
+#pragma once
+// Tells the web view when another window covers its toplevel completely. WebKitGTK (GTK 3)
+// counts a page as hidden only while its view is unmapped or its toplevel minimised; a window
+// under another one would go on drawing every animation frame for nobody. While the X server
+// reports the toplevel fully obscured, the view is unmapped (its child-visible flag cleared):
+// the page sees document.visibilityState "hidden" and its animation frames stop. Any other
+// report (partly or not covered) maps it again. Under a compositing window manager the server
+// never reports a window obscured, and nothing changes.
+
+#include <gtk/gtk.h>
+
+namespace shell {
+
+class WindowOcclusion {
+ public:
+  WindowOcclusion() = default;
+  ~WindowOcclusion() { disconnect(); }
+  WindowOcclusion(const WindowOcclusion&) = delete;
+  WindowOcclusion& operator=(const WindowOcclusion&) = delete;
+
+  // Watches `toplevel` (before it is realized) for `view`, which it holds inside.
+  void connect(GtkWidget* toplevel, GtkWidget* view);
+  void disconnect();
+
+ private:
+  static gboolean on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self);
+
+  GtkWidget* toplevel_ = nullptr;  // weak: the handler goes with disconnect()
+  GtkWidget* view_ = nullptr;
+  gulong handler_ = 0;
+};
+
+}  // namespace shell
