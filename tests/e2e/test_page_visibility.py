@@ -1,7 +1,9 @@
 """The studio page knows when nobody can see it: minimised or fully covered by another window,
-it is "hidden" and its animation frames stop; shown again, it is "visible" and draws again."""
+it is "hidden" and its animation frames stop; shown again, it is "visible", draws again and
+has the keyboard as before."""
 
 import harness
+import window_text
 import x11
 from harness import STUDIO_PAGE
 
@@ -29,6 +31,7 @@ WATCH_VISIBILITY = harness.page("""
     }
   });
   requestAnimationFrame(() => report('shown', document.visibilityState));
+  document.addEventListener('keydown', (event) => report('key', event.key));
 """, body="<h1 style='font: bold 64px sans-serif'>Studio stand-in</h1>")
 
 
@@ -61,6 +64,8 @@ class PageVisibilityTest(harness.TestCase):
                 program = self.launch()
                 window = program.wait_window()
                 self.assertEqual(self.wait_report("shown"), "visible")
+                window_text.keys(self.display, window, "j")
+                self.assertEqual(self.wait_report("key"), "j")
 
                 show = hide(window)
                 self.assertEqual(self.wait_report("visibility"), "hidden")
@@ -70,6 +75,9 @@ class PageVisibilityTest(harness.TestCase):
                 show()
                 self.assertEqual(self.wait_reports("visibility", 2)[1], "visible")
                 self.assertGreaterEqual(self.wait_report("drawing again"), 1)
+                # The keyboard still reaches the page, as it did before it was hidden.
+                window_text.keys(self.display, window, "k")
+                self.assertEqual(self.wait_reports("key", 2)[1], "k")
 
 
 if __name__ == "__main__":

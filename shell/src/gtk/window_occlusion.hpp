@@ -4,8 +4,8 @@
 // under another one would go on drawing every animation frame for nobody. While the X server
 // reports the toplevel fully obscured, the view is unmapped (its child-visible flag cleared):
 // the page sees document.visibilityState "hidden" and its animation frames stop. Any other
-// report (partly or not covered) maps it again. Under a compositing window manager the server
-// never reports a window obscured, and nothing changes.
+// report (partly or not covered) maps it again, with the keyboard focus it had. Under a compositing
+// window manager the server never reports a window obscured, and nothing changes.
 
 #include <gtk/gtk.h>
 
@@ -28,6 +28,7 @@ class WindowOcclusion {
   GtkWidget* toplevel_ = nullptr;  // weak: the handler goes with disconnect()
   GtkWidget* view_ = nullptr;
   gulong handler_ = 0;
+  bool view_had_focus_ = false;  // when it was last unmapped
 };
 
 }  // namespace shell
