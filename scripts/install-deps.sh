@@ -15,6 +15,9 @@ packages=(
   xclip  # the text a window shows, selected and read back
   mutter dbus-bin  # a headless GNOME Wayland compositor, in a session bus of its own
   dbus-daemon  # each test's own session bus
+  libgtk-3-bin  # gtk-launch: the installed program started through its desktop entry
+  # the icon theme looked up as a desktop does (its SVG too), a stand-in notification server
+  python3-gi gir1.2-gtk-3.0 librsvg2-common
   dbus-x11     # as on most desktops: GLib would start a session bus for a program without one
   python3 nodejs
   clang-format  # the format test (scripts/format.sh --check)
