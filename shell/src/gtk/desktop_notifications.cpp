@@ -238,8 +238,9 @@ void DesktopNotifications::on_signal(GDBusConnection*, const gchar* sender, cons
                                      gpointer self_pointer) {
   try {
     auto* self = static_cast<DesktopNotifications*>(self_pointer);
-    // The bus matches the server's well-known name only where the signal was broadcast; a
-    // signal sent to this program alone is checked here.
+    // A signal sent to this program alone passes the bus's match on the well-known name
+    // whoever sends it; GLib releases without the fix for that deliver it here, so the
+    // sender is checked against the name's owner once more.
     if (sender == nullptr || self->owner_.empty() || self->owner_ != sender) return;
     self->handle_signal(member, parameters);
   } catch (...) {
