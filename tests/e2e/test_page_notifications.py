@@ -75,14 +75,18 @@ class NotificationServer:
         self.proc.stdin.flush()
 
 
+def grant_notifications(test) -> None:
+    os.makedirs(os.path.dirname(os.path.join(test.home, STORE)))
+    with open(os.path.join(test.home, STORE), "w", encoding="utf-8") as f:
+        json.dump({STUDIO: {"notifications": True}}, f)
+
+
 class PageNotificationTest(harness.TestCase):
     window_manager = True
 
     def setUp(self):
         super().setUp()
-        os.makedirs(os.path.dirname(os.path.join(self.home, STORE)))
-        with open(os.path.join(self.home, STORE), "w", encoding="utf-8") as f:
-            json.dump({STUDIO: {"notifications": True}}, f)
+        grant_notifications(self)
         self.notifications = NotificationServer(self)
 
     def calls_of(self, name: str) -> list[dict]:
@@ -157,6 +161,24 @@ class PageNotificationTest(harness.TestCase):
         x11.focus(self.display, cover)
         self.wait_until(lambda: x11.focused_top_level(self.display)
                         != x11.top_level_of(self.display, window), "the focus elsewhere")
+
+
+class WithoutNotificationServerTest(harness.TestCase):
+    def test_a_notification_nobody_shows_is_closed_for_the_page_and_said(self):
+        # The session bus has no notification server, and starts none.
+        grant_notifications(self)
+        self.serve(STUDIO_PAGE, harness.page(NOTIFY))
+        program = self.launch()
+        window = program.wait_window()
+        self.wait_report("ready")
+        x11.click(self.display, window, 200, 200)
+        self.assertEqual(self.wait_report("permission"), "granted")
+        self.assertEqual(sorted(self.wait_reports("close", 3)), [0, 1, 2])
+        self.assertEqual(program.stderr.count("the notification was not shown: "), 3,
+                         program.stderr)
+        self.assertTrue(program.running())
+        self.request_close(window)
+        self.assertEqual(program.wait_exit(), 0)
 
 
 if __name__ == "__main__":
