@@ -18,6 +18,8 @@ packages=(
   dbus-daemon  # each test's own session bus
   libglib2.0-bin  # gdbus: who owns a name on a test's bus
   at-spi2-core gir1.2-atspi-2.0 python3-gi  # the accessibility bus, read as a screen reader does
+  libgtk-3-bin  # gtk-launch: the installed program started through its desktop entry
+  librsvg2-common  # the icon theme looked up as a desktop does, its SVG too
   dbus-x11     # as on most desktops: GLib would start a session bus for a program without one
   python3 nodejs
   clang-format  # the format test (scripts/format.sh --check)

@@ -47,7 +47,15 @@ ShellWindow::ShellWindow(App& app, WindowParts& parts)
       notice_(std::make_shared<WindowNotice>()),
       downloads_(page_, kinds_, notice_),
       load_error_(std::move(parts.load_error_page), parts.start_address, page_, guard_),
-      permissions_(std::move(parts.permission_prompts), std::move(parts.data_folder), page_) {}
+      permissions_(std::move(parts.permission_prompts), std::move(parts.data_folder), page_),
+      notifications_(app.context().manifest.identity.product_name,
+                     app.context().manifest.identity.identifier,
+                     [this](const std::string& activation_token) {
+                       // As for a second launch: restored, shown, raised and focused.
+                       (void)unminimize();
+                       (void)show();
+                       (void)set_focus(activation_token);
+                     }) {}
 
 std::unique_ptr<ShellWindow> ShellWindow::open(App& app, WebKitWebContext* web_context,
                                                WindowParts parts) {
@@ -111,6 +119,7 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   context_menu_.connect(view_);
   keys_.connect(toplevel_, view_);
   permissions_.connect(toplevel_, scripts, view_);
+  notifications_.connect(view_);
   g_signal_connect(view_, "size-allocate", G_CALLBACK(on_size_allocate), this);
   // The page's events: here only, handed to the parts in the order below.
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
@@ -140,6 +149,7 @@ void ShellWindow::disconnect_parts() {
   keys_.disconnect();
   permissions_.disconnect();
   occlusion_.disconnect();
+  notifications_.disconnect();
   if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   toplevel_ = nullptr;
   view_ = nullptr;

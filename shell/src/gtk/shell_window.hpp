@@ -18,6 +18,7 @@
 #include "core/page_state.hpp"
 #include "gtk/bridge.hpp"
 #include "gtk/context_menu.hpp"
+#include "gtk/desktop_notifications.hpp"
 #include "gtk/download_guard.hpp"
 #include "gtk/load_error_page.hpp"
 #include "gtk/navigation_guard.hpp"
@@ -99,6 +100,7 @@ class ShellWindow final : public Window {
   WindowKeys keys_;
   PermissionPrompt permissions_;
   WindowOcclusion occlusion_;
+  DesktopNotifications notifications_;
 };
 
 }  // namespace shell

@@ -1,0 +1,282 @@
+#include "gtk/desktop_notifications.hpp"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "core/desktop_notification.hpp"
+
+namespace shell {
+
+namespace {
+
+constexpr const char* kServerName = "org.freedesktop.Notifications";
+constexpr const char* kServerPath = "/org/freedesktop/Notifications";
+constexpr const char* kServerInterface = "org.freedesktop.Notifications";
+
+bool cancelled(const GError* error) {
+  return g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+}
+
+void report_not_shown(const char* failure) {
+  std::fprintf(stderr, "the notification was not shown: %s\n", failure);
+}
+
+// Text the page gave, as valid UTF-8 (a D-Bus string must be).
+std::string valid_text(const char* text) {
+  if (text == nullptr) return {};
+  g_autofree gchar* valid = g_utf8_make_valid(text, -1);
+  return valid;
+}
+
+}  // namespace
+
+// One Notify call on its way: the notification it is for, found again by id when it returns.
+struct DesktopNotifications::Sending {
+  DesktopNotifications* self;
+  std::uint64_t page_id;
+};
+
+DesktopNotifications::DesktopNotifications(std::string app_name, std::string icon, Present present)
+    : app_name_(std::move(app_name)),
+      icon_(std::move(icon)),
+      present_(std::move(present)),
+      cancellable_(GObjectRef<GCancellable>::adopt(g_cancellable_new())) {}
+
+DesktopNotifications::~DesktopNotifications() { disconnect(); }
+
+void DesktopNotifications::connect(WebKitWebView* view) {
+  view_ = view;
+  show_handler_ = g_signal_connect(view, "show-notification", G_CALLBACK(on_show), this);
+}
+
+void DesktopNotifications::disconnect() {
+  g_cancellable_cancel(cancellable_.get());
+  if (view_ != nullptr && show_handler_ != 0) g_signal_handler_disconnect(view_, show_handler_);
+  view_ = nullptr;
+  show_handler_ = 0;
+  if (signal_subscription_ != 0)
+    g_dbus_connection_signal_unsubscribe(bus_.get(), signal_subscription_);
+  signal_subscription_ = 0;
+  if (name_watch_ != 0) g_bus_unwatch_name(name_watch_);
+  name_watch_ = 0;
+  for (auto& [id, shown] : shown_)
+    g_signal_handler_disconnect(shown.page.get(), shown.closed_handler);
+  shown_.clear();
+}
+
+gboolean DesktopNotifications::on_show(WebKitWebView*, WebKitNotification* notification,
+                                       gpointer self) {
+  try {
+    static_cast<DesktopNotifications*>(self)->show(notification);
+  } catch (...) {
+  }
+  return TRUE;  // never the engine's own way as well
+}
+
+void DesktopNotifications::show(WebKitNotification* notification) {
+  const std::uint64_t id = webkit_notification_get_id(notification);
+  if (shown_.count(id) != 0) return;
+  Shown& shown = shown_[id];
+  shown.page = GObjectRef<WebKitNotification>::share(notification);
+  shown.closed_handler = g_signal_connect(notification, "closed", G_CALLBACK(on_page_closed), this);
+  if (ready_) {
+    send(id);
+  } else if (!connecting_) {
+    // The first notification: reach the server, learn what it shows, then send what waits.
+    connecting_ = true;
+    g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), on_bus, this);
+  }
+}
+
+void DesktopNotifications::on_bus(GObject*, GAsyncResult* result, gpointer self_pointer) {
+  try {
+    g_autoptr(GError) error = nullptr;
+    GDBusConnection* bus = g_bus_get_finish(result, &error);
+    if (cancelled(error)) return;
+    auto* self = static_cast<DesktopNotifications*>(self_pointer);
+    if (bus == nullptr) return self->server_ready(error->message);
+    self->bus_ = GObjectRef<GDBusConnection>::adopt(bus);
+    self->signal_subscription_ = g_dbus_connection_signal_subscribe(
+        bus, kServerName, kServerInterface, nullptr, kServerPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        on_signal, self, nullptr);
+    self->name_watch_ = g_bus_watch_name_on_connection(
+        bus, kServerName, G_BUS_NAME_WATCHER_FLAGS_NONE, on_owner, on_no_owner, self, nullptr);
+    g_dbus_connection_call(bus, kServerName, kServerPath, kServerInterface, "GetCapabilities",
+                           nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                           self->cancellable_.get(), on_capabilities, self);
+  } catch (...) {
+  }
+}
+
+void DesktopNotifications::on_capabilities(GObject* connection, GAsyncResult* result,
+                                           gpointer self_pointer) {
+  try {
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GVariant) reply =
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
+    if (cancelled(error)) return;
+    auto* self = static_cast<DesktopNotifications*>(self_pointer);
+    if (reply == nullptr) return self->server_ready(error->message);
+    std::vector<std::string> capabilities;
+    g_autoptr(GVariantIter) iter = nullptr;
+    g_variant_get(reply, "(as)", &iter);
+    const gchar* capability = nullptr;
+    while (g_variant_iter_next(iter, "&s", &capability)) capabilities.emplace_back(capability);
+    self->reads_markup_ = server_reads_markup(capabilities);
+    self->server_ready(nullptr);
+  } catch (...) {
+  }
+}
+
+void DesktopNotifications::server_ready(const char* failure) {
+  ready_ = true;
+  if (failure != nullptr) failure_ = failure;
+  std::vector<std::uint64_t> waiting;
+  for (const auto& [id, shown] : shown_)
+    if (shown.server_id == 0) waiting.push_back(id);
+  for (std::uint64_t id : waiting) send(id);
+}
+
+void DesktopNotifications::send(std::uint64_t page_id) {
+  auto found = shown_.find(page_id);
+  if (found == shown_.end()) return;
+  if (!failure_.empty()) {
+    report_not_shown(failure_.c_str());
+    webkit_notification_close(take(page_id).get());
+    return;
+  }
+  WebKitNotification* page = found->second.page.get();
+  const std::string title = valid_text(webkit_notification_get_title(page));
+  const std::string body =
+      notification_body(valid_text(webkit_notification_get_body(page)), reads_markup_);
+  GVariantBuilder actions;
+  g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
+  g_variant_builder_add(&actions, "s", std::string(kDefaultNotificationAction).c_str());
+  g_variant_builder_add(&actions, "s", "");
+  GVariantBuilder hints;
+  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+  g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(icon_.c_str()));
+  GVariant* parameters = g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, icon_.c_str(),
+                                       title.c_str(), body.c_str(), &actions, &hints, -1);
+  g_dbus_connection_call(bus_.get(), kServerName, kServerPath, kServerInterface, "Notify",
+                         parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
+                         cancellable_.get(), on_notified, new Sending{this, page_id});
+}
+
+void DesktopNotifications::on_notified(GObject* connection, GAsyncResult* result,
+                                       gpointer sending_pointer) {
+  const Sending sending = *static_cast<Sending*>(sending_pointer);
+  delete static_cast<Sending*>(sending_pointer);
+  try {
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GVariant) reply =
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
+    if (cancelled(error)) return;
+    DesktopNotifications* self = sending.self;
+    auto found = self->shown_.find(sending.page_id);
+    if (reply == nullptr) {
+      report_not_shown(error->message);
+      if (found != self->shown_.end()) webkit_notification_close(self->take(sending.page_id).get());
+      return;
+    }
+    guint32 server_id = 0;
+    g_variant_get(reply, "(u)", &server_id);
+    // The page closed it while it was on its way.
+    if (found == self->shown_.end()) return self->close_on_server(server_id);
+    found->second.server_id = server_id;
+  } catch (...) {
+  }
+}
+
+void DesktopNotifications::on_page_closed(WebKitNotification* notification, gpointer self_pointer) {
+  try {
+    auto* self = static_cast<DesktopNotifications*>(self_pointer);
+    const std::uint64_t id = webkit_notification_get_id(notification);
+    auto found = self->shown_.find(id);
+    if (found == self->shown_.end()) return;
+    const std::uint32_t server_id = found->second.server_id;
+    self->take(id);
+    if (server_id != 0) self->close_on_server(server_id);
+  } catch (...) {
+  }
+}
+
+void DesktopNotifications::close_on_server(std::uint32_t server_id) const {
+  // Not waited for: there is nothing to do about its answer.
+  g_dbus_connection_call(bus_.get(), kServerName, kServerPath, kServerInterface,
+                         "CloseNotification", g_variant_new("(u)", server_id), nullptr,
+                         G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+}
+
+GObjectRef<WebKitNotification> DesktopNotifications::take(std::uint64_t page_id) {
+  auto found = shown_.find(page_id);
+  if (found == shown_.end()) return {};
+  GObjectRef<WebKitNotification> page = std::move(found->second.page);
+  g_signal_handler_disconnect(page.get(), found->second.closed_handler);
+  shown_.erase(found);
+  return page;
+}
+
+void DesktopNotifications::on_owner(GDBusConnection*, const gchar*, const gchar* owner,
+                                    gpointer self) {
+  try {
+    static_cast<DesktopNotifications*>(self)->owner_ = owner;
+  } catch (...) {
+  }
+}
+
+void DesktopNotifications::on_no_owner(GDBusConnection*, const gchar*, gpointer self) {
+  try {
+    static_cast<DesktopNotifications*>(self)->owner_.clear();
+  } catch (...) {
+  }
+}
+
+void DesktopNotifications::on_signal(GDBusConnection*, const gchar* sender, const gchar*,
+                                     const gchar*, const gchar* member, GVariant* parameters,
+                                     gpointer self_pointer) {
+  try {
+    auto* self = static_cast<DesktopNotifications*>(self_pointer);
+    // A signal sent to this program alone passes the bus's match on the well-known name
+    // whoever sends it; GLib releases without the fix for that deliver it here, so the
+    // sender is checked against the name's owner once more.
+    if (sender == nullptr || self->owner_.empty() || self->owner_ != sender) return;
+    self->handle_signal(member, parameters);
+  } catch (...) {
+  }
+}
+
+void DesktopNotifications::handle_signal(const gchar* member, GVariant* parameters) {
+  guint32 server_id = 0;
+  const gchar* text = "";
+  if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)")))
+    g_variant_get(parameters, "(u&s)", &server_id, &text);
+  else if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(uu)")))
+    g_variant_get(parameters, "(uu)", &server_id, nullptr);
+  else return;
+  const NotificationSignal meaning = notification_signal(member, text);
+  if (meaning == NotificationSignal::Ignored || server_id == 0) return;
+  auto found = shown_.begin();
+  while (found != shown_.end() && found->second.server_id != server_id) ++found;
+  if (found == shown_.end()) return;  // another program's, or one already gone
+
+  switch (meaning) {
+    case NotificationSignal::ActivationToken: found->second.activation_token = text; break;
+    case NotificationSignal::Activated: {
+      const std::string token = std::exchange(found->second.activation_token, {});
+      GObjectRef<WebKitNotification> page = take(found->first);
+      present_(token);
+      // A clicked notification is done with, as on desktops that take it away on a click:
+      // closed on the server and for the page.
+      close_on_server(server_id);
+      webkit_notification_clicked(page.get());
+      webkit_notification_close(page.get());
+      break;
+    }
+    case NotificationSignal::Closed: webkit_notification_close(take(found->first).get()); break;
+    case NotificationSignal::Ignored: break;
+  }
+}
+
+}  // namespace shell
