@@ -21,7 +21,7 @@
 #include "export/exports.hpp"
 #include "export/report_export.hpp"
 #include "export/write_piece.hpp"
-#include "shell/commands.hpp"
+#include "shell/core/commands.hpp"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/read_file.hpp"
+#include "shell/posix/read_file.hpp"
 
 namespace fs = std::filesystem;
 

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/folder_listing.hpp"
-#include "shell/system_error.hpp"
-#include "shell/unique_fd.hpp"
+#include "shell/core/system_error.hpp"
+#include "shell/posix/folder_listing.hpp"
+#include "shell/posix/unique_fd.hpp"
 
 namespace quillmarch::export_ {
 

@@ -12,8 +12,8 @@
 #include "export/result_dir.hpp"
 #include "export/staging.hpp"
 #include "export/write_piece.hpp"
-#include "shell/process.hpp"
-#include "shell/system_error.hpp"
+#include "shell/core/system_error.hpp"
+#include "shell/posix/process.hpp"
 
 namespace quillmarch::export_ {
 

@@ -10,8 +10,8 @@
 #include "export/messages.hpp"
 #include "export/path_lookup.hpp"
 #include "export/sanitize_title.hpp"
-#include "shell/hex_digit.hpp"
-#include "shell/system_error.hpp"
+#include "shell/core/hex_digit.hpp"
+#include "shell/core/system_error.hpp"
 
 namespace quillmarch::export_ {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/result.hpp"
-#include "shell/unique_fd.hpp"
+#include "shell/core/result.hpp"
+#include "shell/posix/unique_fd.hpp"
 
 namespace quillmarch::export_ {
 

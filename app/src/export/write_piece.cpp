@@ -11,9 +11,9 @@
 #include "export/messages.hpp"
 #include "export/path_lookup.hpp"
 #include "export/piece_path.hpp"
-#include "shell/system_error.hpp"
-#include "shell/unique_fd.hpp"
-#include "shell/write_all.hpp"
+#include "shell/core/system_error.hpp"
+#include "shell/posix/unique_fd.hpp"
+#include "shell/posix/write_all.hpp"
 
 namespace quillmarch::export_ {
 

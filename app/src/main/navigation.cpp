@@ -1,6 +1,6 @@
 #include "main/navigation.hpp"
 
-#include "shell/process.hpp"
+#include "shell/posix/process.hpp"
 
 namespace quillmarch {
 

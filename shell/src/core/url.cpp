@@ -1,4 +1,4 @@
-#include "shell/url.hpp"
+#include "shell/core/url.hpp"
 
 #include "core/url_parser.hpp"
 

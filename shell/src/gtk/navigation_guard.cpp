@@ -5,7 +5,7 @@
 
 #include "gtk/bridge_scripts.hpp"
 #include "gtk/injected_scripts.hpp"
-#include "shell/url.hpp"
+#include "shell/core/url.hpp"
 #include "web_process/navigation_messages.hpp"
 
 namespace shell {

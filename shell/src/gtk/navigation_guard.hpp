@@ -39,7 +39,7 @@
 #include "core/navigation_judgement.hpp"
 #include "core/page_state.hpp"
 #include "gtk/gobject_ref.hpp"
-#include "shell/app.hpp"
+#include "shell/gtk/app.hpp"
 
 namespace shell {
 

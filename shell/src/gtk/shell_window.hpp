@@ -24,7 +24,7 @@
 #include "gtk/permission_prompt.hpp"
 #include "gtk/window_keys.hpp"
 #include "gtk/window_notice.hpp"
-#include "shell/app.hpp"
+#include "shell/gtk/app.hpp"
 
 namespace shell {
 

@@ -4,7 +4,7 @@
 
 #include "gtk/bridge.hpp"
 #include "gtk/local_scheme.hpp"
-#include "shell/file_name.hpp"
+#include "shell/core/file_name.hpp"
 #include "web_process/navigation_messages.hpp"
 
 namespace shell {

@@ -12,8 +12,8 @@
 
 #include "core/download_name.hpp"
 #include "posix/random_hex.hpp"
-#include "shell/folder_listing.hpp"
-#include "shell/system_error.hpp"
+#include "shell/core/system_error.hpp"
+#include "shell/posix/folder_listing.hpp"
 
 namespace shell {
 

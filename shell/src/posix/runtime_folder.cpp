@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "shell/system_error.hpp"
+#include "shell/core/system_error.hpp"
 
 namespace shell {
 
