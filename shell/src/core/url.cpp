@@ -14,6 +14,10 @@ std::optional<Url> Url::parse(std::string_view input, std::string_view base) {
   return UrlParser::parse(input, &*parsed_base);
 }
 
+bool is_web_address(std::string_view address) {
+  return address.starts_with("https:") || address.starts_with("http:");
+}
+
 bool Url::is_special() const { return url_detail::is_special_scheme(scheme_); }
 
 std::string Url::protocol() const { return scheme_ + ":"; }
