@@ -21,7 +21,7 @@
 #include "export/exports.hpp"
 #include "export/report_export.hpp"
 #include "export/write_piece.hpp"
-#include "shell/commands.hpp"
+#include "shell/core/commands.hpp"
 
 namespace {
 
@@ -30,7 +30,7 @@ using namespace quillmarch::export_;
 constexpr const char* kId = "0123456789ab";
 
 std::vector<std::uint8_t> full_piece() {
-  std::vector<std::uint8_t> bytes(MAX_PIECE_BYTES);
+  std::vector<std::uint8_t> bytes(kMaxPieceBytes);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
   return bytes;
 }
@@ -68,7 +68,7 @@ void WriteFullPiece(benchmark::State& state) {
     if (!write_report_piece(bench.exports, kId, file, piece, first).ok())
       state.SkipWithError("write failed");
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * MAX_PIECE_BYTES));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMaxPieceBytes));
 }
 BENCHMARK(WriteFullPiece)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -118,7 +118,7 @@ void DecodeAndWriteFullPiece(benchmark::State& state) {
       break;
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * MAX_PIECE_BYTES));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMaxPieceBytes));
 }
 BENCHMARK(DecodeAndWriteFullPiece)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -144,7 +144,7 @@ void DecodeAndWriteFullPieceAsJson(benchmark::State& state) {
                            .ok())
       state.SkipWithError("call failed");
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * MAX_PIECE_BYTES));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMaxPieceBytes));
 }
 BENCHMARK(DecodeAndWriteFullPieceAsJson)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -157,7 +157,7 @@ void MemcpyFullPiece(benchmark::State& state) {
     benchmark::DoNotOptimize(copy.data());
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * MAX_PIECE_BYTES));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kMaxPieceBytes));
 }
 BENCHMARK(MemcpyFullPiece)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -22,7 +22,7 @@
 #include "core/call_message.hpp"
 #include "core/command_invocation.hpp"
 #include "export/export_commands.hpp"
-#include "shell/commands.hpp"
+#include "shell/core/commands.hpp"
 
 namespace {
 

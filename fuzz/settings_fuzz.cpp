@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "main/accepting_json_sax.hpp"
 #include "main/settings_reader.hpp"
 
 namespace {
@@ -17,24 +18,13 @@ namespace {
 using Json = nlohmann::json;
 
 // Deepest nesting of arrays and objects, counted without recursion.
-class DepthCounter final : public nlohmann::json_sax<Json> {
+class DepthCounter final : public quillmarch::AcceptingJsonSax {
  public:
   int deepest = 0;
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool string(string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
-  bool key(string_t&) override { return true; }
   bool start_object(std::size_t) override { return open(); }
   bool start_array(std::size_t) override { return open(); }
   bool end_object() override { return --depth_, true; }
   bool end_array() override { return --depth_, true; }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
-  }
 
  private:
   bool open() {

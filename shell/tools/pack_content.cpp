@@ -24,7 +24,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/read_file.hpp"
+#include "shell/posix/read_file.hpp"
 
 namespace fs = std::filesystem;
 
@@ -183,7 +183,7 @@ int main(int argc, char** argv) {
   std::ostringstream out;
   out << "// Generated at build time by pack_content: the packed local content. Do not edit.\n\n"
       << "#include <span>\n#include <string>\n#include <vector>\n\n"
-      << "#include \"shell/local_content.hpp\"\n\nnamespace {\n";
+      << "#include \"shell/core/local_content.hpp\"\n\nnamespace {\n";
   std::vector<std::string> hashes;
   int index = 0;
   for (const auto& [key, path] : files) {

@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/url.hpp"
-#include "shell/url_pattern.hpp"
+#include "shell/core/url.hpp"
+#include "shell/core/url_pattern.hpp"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "main/manifest_data.hpp"
 #include "main/studio_origin.hpp"
-#include "shell/acl.hpp"
-#include "shell/context.hpp"
+#include "shell/core/acl.hpp"
+#include "shell/core/context.hpp"
 
 namespace {
 

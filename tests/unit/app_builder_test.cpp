@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "shell/app.hpp"
-#include "shell/builtin_commands.hpp"
+#include "shell/core/builtin_commands.hpp"
+#include "shell/gtk/app.hpp"
 
 namespace {
 

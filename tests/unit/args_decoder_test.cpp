@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/commands.hpp"
+#include "shell/core/commands.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "core/command_invocation.hpp"
-#include "shell/acl.hpp"
-#include "shell/manifest.hpp"
+#include "shell/core/acl.hpp"
+#include "shell/core/manifest.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "core/download_name.hpp"
 #include "core/download_notice.hpp"
 #include "posix/download_file.hpp"
-#include "shell/user_folders.hpp"
+#include "shell/posix/user_folders.hpp"
 #include "temp_folder.hpp"
 
 namespace {

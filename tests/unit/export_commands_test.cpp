@@ -197,14 +197,14 @@ TEST_F(ExportCommands, TheExportStaysWithItsBaseFolder) {
 
 TEST_F(ExportCommands, PieceSizeIsCheckedBeforePathAndRegistry) {
   ASSERT_TRUE(begin_report_export(exports, kId, kTitle).ok());
-  ASSERT_TRUE(write_report_piece(exports, kId, "full.bin", pattern(MAX_PIECE_BYTES), true).ok());
-  ASSERT_TRUE(write_report_piece(exports, kId, "full.bin", pattern(MAX_PIECE_BYTES), false).ok());
+  ASSERT_TRUE(write_report_piece(exports, kId, "full.bin", pattern(kMaxPieceBytes), true).ok());
+  ASSERT_TRUE(write_report_piece(exports, kId, "full.bin", pattern(kMaxPieceBytes), false).ok());
   auto staged = base + "/" + staging_folders()[0];
   struct stat st;
   ASSERT_EQ(stat((staged + "/full.bin").c_str(), &st), 0);
-  EXPECT_EQ(st.st_size, 2 * static_cast<off_t>(MAX_PIECE_BYTES));
+  EXPECT_EQ(st.st_size, 2 * static_cast<off_t>(kMaxPieceBytes));
 
-  const auto oversized = pattern(MAX_PIECE_BYTES + 1);
+  const auto oversized = pattern(kMaxPieceBytes + 1);
   expect_error(write_report_piece(exports, kId, "over.bin", oversized, true),
                "Слишком большой фрагмент файла");
   expect_error(write_report_piece(exports, kId, "../bad", oversized, true),
@@ -470,7 +470,7 @@ TEST_F(ExportCommandTable, AnswersAsJson) {
   EXPECT_EQ(not_started.error(), kNotStarted);
 
   auto oversized = std::string(R"({"id":"x","file":"","first":true,"bytes":[)");
-  for (std::size_t i = 0; i <= MAX_PIECE_BYTES; ++i) oversized += i ? ",0" : "0";
+  for (std::size_t i = 0; i <= kMaxPieceBytes; ++i) oversized += i ? ",0" : "0";
   auto too_large = call("write_report_piece", oversized + "]}");
   ASSERT_FALSE(too_large.ok());
   EXPECT_EQ(too_large.error(), "Слишком большой фрагмент файла");

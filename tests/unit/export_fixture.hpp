@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/unique_fd.hpp"
+#include "shell/posix/unique_fd.hpp"
 
 namespace export_test {
 

@@ -27,7 +27,7 @@ void export_onto_a_full_disk(const std::string& base) {
   ASSERT_TRUE(opened.ok()) << opened.error();
   ASSERT_TRUE(*opened);
 
-  const auto piece = pattern(MAX_PIECE_BYTES);
+  const auto piece = pattern(kMaxPieceBytes);
   auto first = write_report_piece(exports, id, "big.bin", piece, true);
   ASSERT_FALSE(first.ok());
   EXPECT_EQ(first.error(), "No space left on device (os error 28)");

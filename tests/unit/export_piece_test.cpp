@@ -66,7 +66,7 @@ TEST_F(ExportPieces, FirstPieceCreatesLaterPiecesAppend) {
   ASSERT_TRUE(piece("empty.txt", "", true).ok());
   EXPECT_EQ(read_file(staging + "/empty.txt"), "");
 
-  auto big = pattern(MAX_PIECE_BYTES, 3);
+  auto big = pattern(kMaxPieceBytes, 3);
   ASSERT_TRUE(piece("big.bin", big, true).ok());
   ASSERT_TRUE(piece("big.bin", big, false).ok());
   std::string expected(big.begin(), big.end());

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "main/local_content_data.hpp"
-#include "shell/local_content.hpp"
+#include "shell/core/local_content.hpp"
 
 namespace packing_fixture {
 const shell::LocalContent& content();

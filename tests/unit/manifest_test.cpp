@@ -7,7 +7,7 @@
 
 #include "build_config.hpp"
 #include "main/manifest_data.hpp"
-#include "shell/manifest.hpp"
+#include "shell/core/manifest.hpp"
 
 namespace {
 

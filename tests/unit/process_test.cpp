@@ -9,9 +9,9 @@
 #include <string>
 #include <thread>
 
-#include "shell/process.hpp"
-#include "shell/system_error.hpp"
-#include "shell/unique_fd.hpp"
+#include "shell/core/system_error.hpp"
+#include "shell/posix/process.hpp"
+#include "shell/posix/unique_fd.hpp"
 
 TEST(SystemErrorText, HasTheMessageThenTheCode) {
   EXPECT_EQ(shell::system_error_text(ENOENT), "No such file or directory (os error 2)");

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 
-#include "shell/result.hpp"
-#include "shell/system_error.hpp"
+#include "shell/core/result.hpp"
+#include "shell/core/system_error.hpp"
 
 namespace {
 

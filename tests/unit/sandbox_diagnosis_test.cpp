@@ -7,7 +7,7 @@
 #include <string>
 
 #include "main/sandbox_message.hpp"
-#include "shell/web_sandbox.hpp"
+#include "shell/core/sandbox_diagnosis.hpp"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "main/manifest_data.hpp"
 #include "main/studio_origin.hpp"
-#include "shell/manifest.hpp"
+#include "shell/core/manifest.hpp"
 
 namespace {
 

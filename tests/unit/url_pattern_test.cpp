@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/url_pattern.hpp"
+#include "shell/core/url_pattern.hpp"
 
 namespace {
 

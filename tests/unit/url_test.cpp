@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/url.hpp"
+#include "shell/core/url.hpp"
 
 namespace {
 
@@ -88,6 +88,26 @@ TEST(Url, ParsesAgainstARecordOrAString) {
 
   EXPECT_FALSE(shell::Url::parse("../c", "not a base"));
   EXPECT_FALSE(shell::Url::parse("../c"));
+}
+
+// Only http: and https: count as the web, however the rest of the address reads.
+TEST(Url, WebAddressesAreHttpAndHttpsOnly) {
+  const struct {
+    const char* address;
+    bool web;
+  } cases[] = {
+      {"https://studio.example/", true},
+      {"http://studio.example/", true},
+      {"https:", true},
+      {"ws://studio.example/", false},
+      {"wss://studio.example/", false},
+      {"httpx://studio.example/", false},
+      {"file:///tmp/a", false},
+      {"about:blank", false},
+      {"blob:https://studio.example/1", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shell::is_web_address(c.address), c.web) << c.address;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/url.hpp"
+#include "shell/core/url.hpp"
 
 namespace {
 

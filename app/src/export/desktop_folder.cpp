@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "export/messages.hpp"
-#include "shell/user_folders.hpp"
+#include "shell/posix/user_folders.hpp"
 
 namespace quillmarch::export_ {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
 
 namespace quillmarch::export_ {
 

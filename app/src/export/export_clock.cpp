@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "export/messages.hpp"
-#include "shell/system_error.hpp"
+#include "shell/core/system_error.hpp"
 
 namespace quillmarch::export_ {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "shell/commands.hpp"
+#include "shell/core/commands.hpp"
 
 namespace quillmarch::export_ {
 

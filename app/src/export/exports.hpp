@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "shell/unique_fd.hpp"
+#include "shell/posix/unique_fd.hpp"
 
 namespace quillmarch::export_ {
 

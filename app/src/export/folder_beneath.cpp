@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "shell/posix/folder_flags.hpp"
+
 namespace quillmarch::export_ {
 
 namespace {
@@ -21,7 +23,7 @@ std::atomic<bool> kernel_has_openat2{true};
 std::optional<shell::UniqueFd> open_folder_beneath(int dirfd, const std::string& relative) {
   if (!kernel_has_openat2.load(std::memory_order_relaxed)) return std::nullopt;
   open_how how{};
-  how.flags = static_cast<std::uint64_t>(O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  how.flags = static_cast<std::uint64_t>(shell::kOpenFolderFlags);
   how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
   // Any failure, EAGAIN from a rename meanwhile included, is left to the walk.
   const long fd = syscall(SYS_openat2, dirfd, relative.c_str(), &how, sizeof how);

@@ -9,17 +9,16 @@
 #include <cstring>
 #include <vector>
 
-#include "shell/folder_listing.hpp"
-#include "shell/system_error.hpp"
-#include "shell/unique_fd.hpp"
+#include "shell/core/system_error.hpp"
+#include "shell/posix/folder_flags.hpp"
+#include "shell/posix/folder_listing.hpp"
+#include "shell/posix/unique_fd.hpp"
 
 namespace quillmarch::export_ {
 
 using shell::UniqueFd;
 
 namespace {
-
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 struct FolderId {
   dev_t device = 0;
@@ -86,7 +85,7 @@ shell::Result<std::vector<std::string>> remove_entries_but_folders(int folder) {
 }  // namespace
 
 shell::Result<void> remove_tree(int dirfd, const std::string& name) {
-  UniqueFd current(openat(dirfd, name.c_str(), kOpenFolder));
+  UniqueFd current(openat(dirfd, name.c_str(), shell::kOpenFolderFlags));
   if (!current.valid()) {
     int error = errno;
     if (error != ELOOP && error != ENOTDIR) return shell::fail_system(error);
@@ -108,7 +107,7 @@ shell::Result<void> remove_tree(int dirfd, const std::string& name) {
     if (!level.subfolders.empty()) {
       std::string child_name = std::move(level.subfolders.back());
       level.subfolders.pop_back();
-      UniqueFd child(openat(current.get(), child_name.c_str(), kOpenFolder));
+      UniqueFd child(openat(current.get(), child_name.c_str(), shell::kOpenFolderFlags));
       if (!child.valid()) {
         int error = errno;
         if (error == ENOENT) continue;

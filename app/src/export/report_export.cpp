@@ -12,8 +12,8 @@
 #include "export/result_dir.hpp"
 #include "export/staging.hpp"
 #include "export/write_piece.hpp"
-#include "shell/process.hpp"
-#include "shell/system_error.hpp"
+#include "shell/core/system_error.hpp"
+#include "shell/posix/process.hpp"
 
 namespace quillmarch::export_ {
 
@@ -44,7 +44,7 @@ shell::Result<bool> begin_report_export(Exports& exports, std::string_view id,
 
 shell::Result<void> write_report_piece(Exports& exports, std::string_view id, std::string_view file,
                                        std::span<const std::uint8_t> bytes, bool first) {
-  if (bytes.size() > MAX_PIECE_BYTES) return shell::fail(messages::piece_too_large);
+  if (bytes.size() > kMaxPieceBytes) return shell::fail(messages::piece_too_large);
   if (auto valid = validate_piece_path(file); !valid) return valid;
 
   std::lock_guard guard(exports.lock);

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "export/exports.hpp"
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
 
 namespace quillmarch::export_ {
 

@@ -10,8 +10,9 @@
 #include "export/messages.hpp"
 #include "export/path_lookup.hpp"
 #include "export/sanitize_title.hpp"
-#include "shell/hex_digit.hpp"
-#include "shell/system_error.hpp"
+#include "shell/core/hex_digit.hpp"
+#include "shell/core/system_error.hpp"
+#include "shell/posix/folder_flags.hpp"
 
 namespace quillmarch::export_ {
 
@@ -44,7 +45,7 @@ int make_one_folder(const std::string& path) {
 }  // namespace
 
 bool is_valid_report_number(std::string_view id) {
-  if (id.size() < REPORT_NUMBER_MIN_LENGTH || id.size() > REPORT_NUMBER_MAX_LENGTH) return false;
+  if (id.size() < kReportNumberMinLength || id.size() > kReportNumberMaxLength) return false;
   for (char c : id)
     if (!shell::is_hex_digit(static_cast<unsigned char>(c))) return false;
   return true;
@@ -53,8 +54,8 @@ bool is_valid_report_number(std::string_view id) {
 std::string result_folder_name(std::string_view title, std::string_view id) {
   std::string display = sanitize_title(title);
   const std::size_t fixed = kNameSeparator.size() + id.size();
-  if (display.size() + fixed > NAME_MAX_BYTES) {
-    const std::size_t budget = NAME_MAX_BYTES > fixed ? NAME_MAX_BYTES - fixed : 0;
+  if (display.size() + fixed > kNameMaxBytes) {
+    const std::size_t budget = kNameMaxBytes > fixed ? kNameMaxBytes - fixed : 0;
     while (display.size() > budget) drop_last_character(display);
     display = trim_display_name(display);
   }
@@ -99,7 +100,7 @@ shell::Result<ResultPlace> resolve_result_dir(std::string_view id, std::string_v
   SHELL_RETURN_IF_FAILED(kind);
   if (*kind == EntryKind::Missing) return shell::fail_system(ENOENT);
   if (*kind == EntryKind::Link) return shell::fail(messages::base_folder_not_plain);
-  shell::UniqueFd opened(open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  shell::UniqueFd opened(open(base.c_str(), shell::kOpenFolderFlags));
   if (!opened.valid()) {
     if (errno == ELOOP) return shell::fail(messages::base_folder_not_plain);  // a link meanwhile
     return shell::fail_system(errno);

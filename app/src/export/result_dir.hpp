@@ -5,22 +5,22 @@
 #include <string>
 #include <string_view>
 
-#include "shell/result.hpp"
-#include "shell/unique_fd.hpp"
+#include "shell/core/result.hpp"
+#include "shell/posix/unique_fd.hpp"
 
 namespace quillmarch::export_ {
 
 inline constexpr const char* BASE_FOLDER_NAME = "Quillmarch Studio";
-inline constexpr std::size_t REPORT_NUMBER_MIN_LENGTH = 12;
-inline constexpr std::size_t REPORT_NUMBER_MAX_LENGTH = 48;
+inline constexpr std::size_t kReportNumberMinLength = 12;
+inline constexpr std::size_t kReportNumberMaxLength = 48;
 // Longest name of one folder entry, in bytes, on the file systems we write to.
-inline constexpr std::size_t NAME_MAX_BYTES = 255;
+inline constexpr std::size_t kNameMaxBytes = 255;
 
 // 12 to 48 bytes, each a hexadecimal digit of either case.
 bool is_valid_report_number(std::string_view id);
 
 // Display name, " — ", report number; whole characters are dropped from the end of the display
-// name (and the rest trimmed again) when the name would not fit in NAME_MAX_BYTES.
+// name (and the rest trimmed again) when the name would not fit in kNameMaxBytes.
 std::string result_folder_name(std::string_view title, std::string_view id);
 
 // Creates `path` together with every missing parent. An existing directory, also one reached

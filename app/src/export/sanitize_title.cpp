@@ -46,7 +46,7 @@ std::string sanitize_title(std::string_view title) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(title.data());
   const auto length = static_cast<int32_t>(title.size());
   int32_t offset = 0;
-  for (std::size_t count = 0; offset < length && count < TITLE_MAX_CHARS; ++count) {
+  for (std::size_t count = 0; offset < length && count < kTitleMaxChars; ++count) {
     UChar32 c;
     U8_NEXT(bytes, offset, length, c);  // an ill-formed sequence gives c < 0: one character
     if (c < 0 || !(is_letter_or_digit(c) || is_kept_punctuation(c))) c = U' ';

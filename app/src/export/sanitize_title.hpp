@@ -7,10 +7,10 @@
 
 namespace quillmarch::export_ {
 
-inline constexpr std::size_t TITLE_MAX_CHARS = 80;
+inline constexpr std::size_t kTitleMaxChars = 80;
 inline constexpr const char* DEFAULT_DISPLAY_NAME = "Результат";
 
-// Keeps the first TITLE_MAX_CHARS characters; letters and digits of any script, space and
+// Keeps the first kTitleMaxChars characters; letters and digits of any script, space and
 // ( ) - . _ « » stay, every other character becomes one space; spaces and full stops are
 // trimmed from both ends. Never empty: "Результат" when nothing is left.
 std::string sanitize_title(std::string_view title);

@@ -8,7 +8,7 @@
 #include "export/messages.hpp"
 #include "export/path_lookup.hpp"
 #include "export/remove_tree.hpp"
-#include "shell/system_error.hpp"
+#include "shell/core/system_error.hpp"
 
 namespace quillmarch::export_ {
 

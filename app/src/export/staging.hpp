@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "export/export_clock.hpp"
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
 
 namespace quillmarch::export_ {
 

@@ -11,17 +11,16 @@
 #include "export/messages.hpp"
 #include "export/path_lookup.hpp"
 #include "export/piece_path.hpp"
-#include "shell/system_error.hpp"
-#include "shell/unique_fd.hpp"
-#include "shell/write_all.hpp"
+#include "shell/core/system_error.hpp"
+#include "shell/posix/folder_flags.hpp"
+#include "shell/posix/unique_fd.hpp"
+#include "shell/posix/write_all.hpp"
 
 namespace quillmarch::export_ {
 
 using shell::UniqueFd;
 
 namespace {
-
-constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // Opens the folder level `name` inside `parent`, creating it when missing.
 shell::Result<UniqueFd> enter_level(int parent, const std::string& name) {
@@ -33,7 +32,7 @@ shell::Result<UniqueFd> enter_level(int parent, const std::string& name) {
   SHELL_RETURN_IF_FAILED(kind);
   if (*kind == EntryKind::Missing) return shell::fail_system(ENOENT);  // removed again meanwhile
   if (*kind != EntryKind::PlainDirectory) return shell::fail(messages::path_crosses_link);
-  UniqueFd level(openat(parent, name.c_str(), kOpenFolder));
+  UniqueFd level(openat(parent, name.c_str(), shell::kOpenFolderFlags));
   if (!level.valid()) {
     // Turned into a link or a file between the look and the open.
     if (errno == ELOOP || errno == ENOTDIR) return shell::fail(messages::path_crosses_link);
@@ -90,7 +89,7 @@ shell::Result<void> write_piece(int base, const std::string& staging_name, std::
   const std::string_view levels =
       last_slash == std::string_view::npos ? std::string_view() : file.substr(0, last_slash);
 
-  UniqueFd staging(openat(base, staging_name.c_str(), kOpenFolder));
+  UniqueFd staging(openat(base, staging_name.c_str(), shell::kOpenFolderFlags));
   if (!staging.valid()) return shell::fail_system(errno);
   auto opened = open_levels(std::move(staging), levels, parts);
   SHELL_RETURN_IF_FAILED(opened);

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
 
 namespace quillmarch::export_ {
 
-inline constexpr std::size_t MAX_PIECE_BYTES = 262144;
+inline constexpr std::size_t kMaxPieceBytes = 262144;
 
 // Writes `bytes` to the file `file` (valid for validate_piece_path) below the staging folder
 // `staging_name` inside the folder open as `base` (the staging folder itself is opened without

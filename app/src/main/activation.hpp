@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/app.hpp"
+#include "shell/gtk/app.hpp"
 
 namespace quillmarch {
 

@@ -4,8 +4,8 @@
 
 #include "main/json_literal.hpp"
 #include "main/settings_reader.hpp"
-#include "shell/read_file.hpp"
-#include "shell/url.hpp"
+#include "shell/core/url.hpp"
+#include "shell/posix/read_file.hpp"
 
 namespace quillmarch {
 

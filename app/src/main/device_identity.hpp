@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/manifest.hpp"
-#include "shell/result.hpp"
+#include "shell/core/manifest.hpp"
+#include "shell/core/result.hpp"
 
 namespace quillmarch {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program's local content (the boot page), packed into the program when it is built.
 
-#include "shell/local_content.hpp"
+#include "shell/core/local_content.hpp"
 
 namespace quillmarch {
 

@@ -18,8 +18,8 @@
 #include "build_config.hpp"
 #include "main/failed_start.hpp"
 #include "main/manifest_data.hpp"
-#include "shell/session_runtime_folder.hpp"
-#include "shell/single_instance.hpp"
+#include "shell/posix/instance_claim.hpp"
+#include "shell/posix/session_runtime_folder.hpp"
 
 namespace {
 

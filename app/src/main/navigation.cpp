@@ -1,15 +1,10 @@
 #include "main/navigation.hpp"
 
-#include "shell/process.hpp"
+#include "shell/posix/process.hpp"
 
 namespace quillmarch {
 
 namespace {
-
-// Only these two schemes count as the web; ws, ftp, file and the rest do not.
-bool is_web_scheme(const shell::Url& url) {
-  return url.scheme() == "http" || url.scheme() == "https";
-}
 
 // Addresses the web view cannot show that belong to the user's mail and telephone programs.
 bool is_contact_scheme(const shell::Url& url) {
@@ -27,7 +22,7 @@ bool navigation_hook(const shell::Url& url, const StudioOrigin& studio) {
     return false;
   }
   // about:, data:, file: and the like are the web view's business.
-  if (!is_web_scheme(url)) return true;
+  if (!shell::is_web_address(url.href())) return true;
   // The host alone decides: scheme, port, user, path, query and fragment are not looked at.
   // The comparison is exact, so a sub-domain or a final dot is another site.
   if (url.has_host() && url.hostname() == studio.host) return true;
@@ -42,7 +37,7 @@ shell::NewWindowAnswer new_window_hook(const shell::Url& url, const shell::NewWi
 }
 
 void open_in_browser(const shell::Url& url) {
-  if (!is_web_scheme(url) && !is_contact_scheme(url)) return;
+  if (!shell::is_web_address(url.href()) && !is_contact_scheme(url)) return;
   // One argument, no shell; the opener is not waited for. A missing or failing opener is
   // nothing the user can act on here, so its error is dropped. The serialised address starts
   // with its scheme, so the opener never reads it as an option.

@@ -2,8 +2,8 @@
 // Which addresses the main window shows itself and which go to the default browser.
 
 #include "main/studio_origin.hpp"
-#include "shell/app.hpp"
-#include "shell/url.hpp"
+#include "shell/core/url.hpp"
+#include "shell/gtk/app.hpp"
 
 namespace quillmarch {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/permissions.hpp"
+#include "shell/core/permissions.hpp"
 
 namespace quillmarch {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/web_sandbox.hpp"
+#include "shell/core/sandbox_diagnosis.hpp"
 
 namespace quillmarch {
 

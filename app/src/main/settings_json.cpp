@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "main/accepting_json_sax.hpp"
 #include "main/settings_reader.hpp"
 
 namespace quillmarch {
@@ -21,16 +22,9 @@ constexpr int kMaxNesting = 127;
 // Follows the parse events and remembers the value of the last "deviceId" member of the last
 // "cloud" member of the top-level object; a repeated member name counts by its last
 // occurrence, so every new "cloud" or "deviceId" key forgets what an earlier one gave.
-class DeviceIdFinder final : public nlohmann::json_sax<Json> {
+class DeviceIdFinder final : public AcceptingJsonSax {
  public:
   std::optional<std::string> take() { return std::move(found_); }
-
-  bool null() override { return true; }
-  bool boolean(bool) override { return true; }
-  bool number_integer(number_integer_t) override { return true; }
-  bool number_unsigned(number_unsigned_t) override { return true; }
-  bool number_float(number_float_t, const string_t&) override { return true; }
-  bool binary(binary_t&) override { return true; }
 
   bool string(string_t& value) override {
     if (depth_ == 2 && in_cloud_ && key_is_device_id_) found_ = std::move(value);
@@ -51,10 +45,6 @@ class DeviceIdFinder final : public nlohmann::json_sax<Json> {
       if (key_is_device_id_) found_.reset();
     }
     return true;
-  }
-
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    return false;
   }
 
  private:

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "shell/home_folder.hpp"
+#include "shell/posix/home_folder.hpp"
 
 namespace quillmarch {
 

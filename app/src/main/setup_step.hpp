@@ -1,8 +1,8 @@
 #pragma once
 // The one-time set-up step: opens the main window with its page scripts and hooks.
 
-#include "shell/app.hpp"
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
+#include "shell/gtk/app.hpp"
 
 namespace quillmarch {
 

@@ -18,11 +18,11 @@
 #include "main/setup_step.hpp"
 #include "main/studio_origin.hpp"
 #include "main/window_icon_data.hpp"
-#include "shell/app.hpp"
-#include "shell/context.hpp"
-#include "shell/error_dialog.hpp"
-#include "shell/single_instance.hpp"
-#include "shell/web_sandbox.hpp"
+#include "shell/core/context.hpp"
+#include "shell/gtk/app.hpp"
+#include "shell/gtk/error_dialog.hpp"
+#include "shell/gtk/single_instance.hpp"
+#include "shell/posix/web_sandbox.hpp"
 
 namespace quillmarch {
 

@@ -2,7 +2,7 @@
 // Start-up of the process: registers the pieces with the shell, builds the application
 // context and the application, and runs it.
 
-#include "shell/single_instance.hpp"
+#include "shell/posix/instance_claim.hpp"
 
 namespace quillmarch {
 

@@ -1,7 +1,7 @@
 #include "main/studio_origin.hpp"
 
 #include "build_config.hpp"
-#include "shell/url.hpp"
+#include "shell/core/url.hpp"
 
 namespace quillmarch {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
 
 namespace quillmarch {
 

@@ -1,8 +1,8 @@
-#include "shell/acl.hpp"
+#include "shell/core/acl.hpp"
 
 #include <map>
 
-#include "shell/builtin_commands.hpp"
+#include "shell/core/builtin_commands.hpp"
 
 namespace shell {
 

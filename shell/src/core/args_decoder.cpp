@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/commands.hpp"
+#include "shell/core/commands.hpp"
 
 namespace shell {
 namespace {

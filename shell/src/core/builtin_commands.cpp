@@ -1,4 +1,4 @@
-#include "shell/builtin_commands.hpp"
+#include "shell/core/builtin_commands.hpp"
 
 namespace shell {
 

@@ -33,7 +33,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
 
 namespace shell {
 

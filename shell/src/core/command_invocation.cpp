@@ -3,7 +3,7 @@
 #include <exception>
 #include <optional>
 
-#include "shell/url.hpp"
+#include "shell/core/url.hpp"
 
 namespace shell {
 

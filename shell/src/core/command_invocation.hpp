@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/call_message.hpp"
-#include "shell/acl.hpp"
-#include "shell/commands.hpp"
-#include "shell/result.hpp"
-#include "shell/state.hpp"
+#include "shell/core/acl.hpp"
+#include "shell/core/commands.hpp"
+#include "shell/core/result.hpp"
+#include "shell/core/state.hpp"
 
 namespace shell {
 

@@ -1,6 +1,6 @@
 #include <stdexcept>
 
-#include "shell/commands.hpp"
+#include "shell/core/commands.hpp"
 
 namespace shell {
 namespace {

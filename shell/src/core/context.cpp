@@ -1,4 +1,4 @@
-#include "shell/context.hpp"
+#include "shell/core/context.hpp"
 
 namespace shell {
 

@@ -1,6 +1,6 @@
 // Serving the packed local content: look a path up, decompress the file, name its type.
 
-#include "shell/local_content.hpp"
+#include "shell/core/local_content.hpp"
 
 #include <brotli/decode.h>
 

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/manifest.hpp"
+#include "shell/core/manifest.hpp"
 
 namespace shell {
 namespace {

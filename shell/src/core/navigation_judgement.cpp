@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/url.hpp"
+#include "shell/core/url.hpp"
 
 namespace shell {
 

@@ -11,15 +11,18 @@
 #include <string>
 #include <string_view>
 
+#include "core/navigation_protocol.hpp"
+
 namespace shell {
 
 // Navigations the top document announced as it began them (the Navigation API's `navigate`
-// event), waiting for the engine's question about them. Times are monotonic microseconds.
+// event), waiting for the engine's question about them (core/navigation_protocol.hpp, step 1).
+// Times are monotonic microseconds.
 class TopNavigationMarks {
  public:
   // A mark is forgotten once it is this old, or when more than kCapacity wait.
-  static constexpr std::int64_t kLifetimeUs = 10'000'000;
-  static constexpr std::size_t kCapacity = 16;
+  static constexpr std::int64_t kLifetimeUs = navigation_protocol::kMarkLifetimeUs;
+  static constexpr std::size_t kCapacity = navigation_protocol::kMarkCapacity;
 
   void announce(std::string_view address, std::int64_t now_us);
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <utility>
 
-#include "shell/url.hpp"
+#include "shell/core/url.hpp"
 
 namespace shell {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/permissions.hpp"
+#include "shell/core/permissions.hpp"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "shell/system_error.hpp"
+#include "shell/core/system_error.hpp"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "shell/url.hpp"
+#include "shell/core/url.hpp"
 
 #include "core/url_parser.hpp"
 
@@ -12,6 +12,10 @@ std::optional<Url> Url::parse(std::string_view input, std::string_view base) {
   const std::optional<Url> parsed_base = UrlParser::parse(base, nullptr);
   if (!parsed_base) return std::nullopt;
   return UrlParser::parse(input, &*parsed_base);
+}
+
+bool is_web_address(std::string_view address) {
+  return address.starts_with("https:") || address.starts_with("http:");
 }
 
 bool Url::is_special() const { return url_detail::is_special_scheme(scheme_); }

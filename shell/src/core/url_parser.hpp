@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/url.hpp"
+#include "shell/core/url.hpp"
 
 namespace shell {
 

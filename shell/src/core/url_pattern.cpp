@@ -1,4 +1,4 @@
-#include "shell/url_pattern.hpp"
+#include "shell/core/url_pattern.hpp"
 
 #include <optional>
 

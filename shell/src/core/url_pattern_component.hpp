@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
 
 namespace shell::url_pattern_detail {
 

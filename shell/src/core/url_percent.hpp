@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/hex_digit.hpp"
+#include "shell/core/hex_digit.hpp"
 
 namespace shell::url_detail {
 

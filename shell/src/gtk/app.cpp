@@ -5,7 +5,7 @@
 
 #include "gtk/app_impl.hpp"
 #include "gtk/shell_window.hpp"
-#include "shell/app.hpp"
+#include "shell/gtk/app.hpp"
 
 namespace shell {
 

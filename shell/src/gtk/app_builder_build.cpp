@@ -10,7 +10,7 @@
 #include "gtk/accessibility_bus.hpp"
 #include "gtk/app_impl.hpp"
 #include "gtk/builtin_registration.hpp"
-#include "shell/app.hpp"
+#include "shell/gtk/app.hpp"
 
 namespace shell {
 

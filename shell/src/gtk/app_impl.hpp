@@ -14,7 +14,7 @@
 #include "gtk/command_runner.hpp"
 #include "gtk/gobject_ref.hpp"
 #include "gtk/window_sizes.hpp"
-#include "shell/app.hpp"
+#include "shell/gtk/app.hpp"
 
 namespace shell {
 

@@ -12,7 +12,7 @@
 #include "core/call_message.hpp"
 #include "core/page_state.hpp"
 #include "gtk/pending_replies.hpp"
-#include "shell/app.hpp"
+#include "shell/gtk/app.hpp"
 
 namespace shell {
 

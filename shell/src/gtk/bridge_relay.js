@@ -7,13 +7,11 @@
 // which this script encodes with its own world's builtins, untouched by any page script; or,
 // for arguments no structured clone carries, with the page script's text of them.
 //
-// A call whose arguments are all in their JSON text goes to the handler as a message
-// [command, args JSON text]. A call that carries byte arrays beside the text goes as a POST
-// request to the window's call address (the secret follows the scheme's address), the bytes
-// as they are in its body:
-//   header (UTF-8 JSON of [secret, command, args JSON text, key 1, length 1, ...]), a NUL
-//   byte, then the arrays one after another;
-// answered with status 200 and the answer's JSON text, or with the refusal text.
+// A call whose arguments are all in their JSON text goes to the handler as a message; a call
+// that carries byte arrays beside the text goes as a POST request to the window's call
+// address, the bytes as they are in its body, answered with status 200 and the answer's JSON
+// text, or with the refusal text. Both forms are described where they are decoded:
+// shell/src/core/call_message.hpp.
 //
 // This file is one function; the shell calls it with { handlerName, callAddress, callSecret,
 // connectEvent, readyEvent, callEvent, answerEvent } as the top document starts.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/builtin_commands.hpp"
+#include "shell/core/builtin_commands.hpp"
 
 namespace shell {
 

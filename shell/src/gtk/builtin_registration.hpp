@@ -3,9 +3,9 @@
 // to the grants (the built-in permission sets); they are meant for the shell's local content.
 
 #include "gtk/window_sizes.hpp"
-#include "shell/commands.hpp"
-#include "shell/context.hpp"
-#include "shell/result.hpp"
+#include "shell/core/commands.hpp"
+#include "shell/core/context.hpp"
+#include "shell/core/result.hpp"
 
 namespace shell {
 

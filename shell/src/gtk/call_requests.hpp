@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
 #include "web_process/module_data.hpp"
 
 namespace shell::bridge {

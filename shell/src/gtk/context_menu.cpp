@@ -4,7 +4,7 @@
 #include <string_view>
 #include <utility>
 
-#include "shell/url.hpp"
+#include "shell/core/url.hpp"
 
 namespace shell {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "gtk/gobject_ref.hpp"
-#include "shell/app.hpp"
+#include "shell/gtk/app.hpp"
 
 namespace shell {
 

@@ -10,8 +10,8 @@
 #include "core/download_notice.hpp"
 #include "gtk/injected_scripts.hpp"
 #include "posix/download_file.hpp"
-#include "shell/url.hpp"
-#include "shell/user_folders.hpp"
+#include "shell/core/url.hpp"
+#include "shell/posix/user_folders.hpp"
 
 namespace shell {
 

@@ -1,9 +1,9 @@
-#include "shell/error_dialog.hpp"
+#include "shell/gtk/error_dialog.hpp"
 
 #include <gtk/gtk.h>
 
 #include "gtk/window_icon.hpp"
-#include "shell/app.hpp"
+#include "shell/gtk/app.hpp"
 
 namespace shell {
 

@@ -12,7 +12,7 @@
 
 #include "core/handoff_message.hpp"
 #include "posix/handoff_socket.hpp"
-#include "shell/unique_fd.hpp"
+#include "shell/posix/unique_fd.hpp"
 
 namespace shell::single_instance {
 

@@ -6,15 +6,13 @@
 #include <string_view>
 #include <utility>
 
+#include "shell/core/url.hpp"
+
 namespace shell {
 
 namespace {
 
-bool is_web_address(const char* uri) {
-  if (uri == nullptr) return false;
-  std::string_view text(uri);
-  return text.starts_with("https:") || text.starts_with("http:");
-}
+bool names_web_address(const char* uri) { return uri != nullptr && is_web_address(uri); }
 
 // Loads that end without a fault of the network or the server: the page on screen stays.
 bool is_deliberate_end(const GError* error) {
@@ -106,7 +104,7 @@ void LoadErrorPage::disconnect() {
 }
 
 bool LoadErrorPage::load_failed(const char* uri, const GError* error) {
-  if (view_ == nullptr || error == nullptr || !is_web_address(uri) || is_deliberate_end(error))
+  if (view_ == nullptr || error == nullptr || !names_web_address(uri) || is_deliberate_end(error))
     return false;
   show(LoadError{kind_of(error), error->message}, uri);
   return true;
@@ -117,7 +115,7 @@ gboolean LoadErrorPage::on_tls_errors(WebKitWebView*, gchar* uri, GTlsCertificat
   // No exception is ever made for the certificate: the page does not load.
   auto* page = static_cast<LoadErrorPage*>(self);
   try {
-    if (!is_web_address(uri)) return FALSE;
+    if (!names_web_address(uri)) return FALSE;
     page->show(LoadError{LoadErrorKind::Tls, certificate_problems(errors)}, uri);
     return TRUE;
   } catch (...) {
@@ -146,7 +144,7 @@ bool LoadErrorPage::decide_response(WebKitPolicyDecision* decision) {
   const int status = static_cast<int>(webkit_uri_response_get_status_code(response));
   const char* uri =
       webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response_decision));
-  if (!is_unavailable_status(status) || !is_web_address(uri)) return false;
+  if (!is_unavailable_status(status) || !names_web_address(uri)) return false;
   // The server's own answer is not shown: the error page takes its place.
   webkit_policy_decision_ignore(decision);
   show(LoadError{LoadErrorKind::Unavailable, "HTTP " + std::to_string(status)}, uri);
@@ -184,7 +182,7 @@ gboolean LoadErrorPage::on_retry_timer(gpointer self) {
 void LoadErrorPage::show_crashed(WebKitWebProcessTerminationReason reason) {
   if (view_ == nullptr) return;
   const char* uri = webkit_web_view_get_uri(view_);
-  std::string failed = showing_error_page() || !is_web_address(uri) ? target_ : std::string(uri);
+  std::string failed = showing_error_page() || !names_web_address(uri) ? target_ : std::string(uri);
   if (failed.empty()) return;
   std::string detail = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
                            ? "the web process exceeded its memory limit"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "shell/local_content.hpp"
+#include "shell/core/local_content.hpp"
 
 namespace shell {
 

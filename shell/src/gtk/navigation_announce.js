@@ -6,7 +6,8 @@
 // never heard here.
 //
 // This file is one function; the shell calls it with { handlerName, clickHandlerName } as the
-// top document starts.
+// top document starts: the handler names, and the round trip these messages begin, are in
+// shell/src/core/navigation_protocol.hpp (steps 1 and 4).
 (settings) => {
   'use strict';
   const { handlerName, clickHandlerName } = settings;

@@ -3,17 +3,17 @@
 #include <optional>
 #include <utility>
 
+#include "core/navigation_protocol.hpp"
 #include "gtk/bridge_scripts.hpp"
 #include "gtk/injected_scripts.hpp"
-#include "shell/url.hpp"
-#include "web_process/navigation_messages.hpp"
+#include "shell/core/url.hpp"
 
 namespace shell {
 
 namespace {
 
-constexpr const char* kAnnounceHandler = "shellNavigation";
-constexpr const char* kClickHandler = "shellTopClick";
+using navigation_protocol::kAnnounceHandler;
+using navigation_protocol::kClickHandler;
 
 // Announces each navigation of the top document, and the user's clicks there, from the
 // bridge's isolated world.
@@ -56,11 +56,6 @@ std::optional<std::string_view> referer_of(WebKitURIRequest* request) {
 }
 
 bool is_about(const std::string& uri) { return g_str_has_prefix(uri.c_str(), "about:"); }
-
-// An address the network serves (the web process holds back only such requests).
-bool is_web(const std::string& uri) {
-  return g_str_has_prefix(uri.c_str(), "http://") || g_str_has_prefix(uri.c_str(), "https://");
-}
 
 }  // namespace
 
@@ -181,7 +176,7 @@ bool NavigationGuard::decide_navigation(WebKitPolicyDecision* decision) {
     // would come back as a new load. Its address was shown in the window before; it is put
     // to the hook when its response arrives.
     if (webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_BACK_FORWARD)
-      tell_web_process(navigation_messages::kUnplaced, uri);
+      tell_web_process(navigation_protocol::kUnplaced, uri);
     return FALSE;
   }
   if (!ask(uri.c_str())) {
@@ -189,7 +184,7 @@ bool NavigationGuard::decide_navigation(WebKitPolicyDecision* decision) {
     return TRUE;
   }
   approved_ = uri;
-  tell_web_process(navigation_messages::kPlaced, uri);
+  tell_web_process(navigation_protocol::kPlaced, uri);
   return FALSE;
 }
 
@@ -216,7 +211,7 @@ bool NavigationGuard::local_allowed(const std::string& uri, bool program_own) co
 
 void NavigationGuard::tell_web_process(const char* message_name, const std::string& uri) {
   // Only a request to the network needs holding back.
-  if (!is_web(uri)) return;
+  if (!is_web_address(uri)) return;
   WebKitUserMessage* message =
       webkit_user_message_new(message_name, g_variant_new_string(uri.c_str()));
   webkit_web_view_send_message_to_page(view_, message, nullptr, nullptr, nullptr);
@@ -242,7 +237,7 @@ bool NavigationGuard::decide_response(WebKitPolicyDecision* decision) {
 
 void NavigationGuard::committed() {
   if (view_ == nullptr) return;
-  if (is_web(page_.address)) {
+  if (is_web_address(page_.address)) {
     last_web_page_ = page_.address;
     return;
   }
@@ -257,7 +252,7 @@ void NavigationGuard::committed() {
 bool NavigationGuard::load_failed(const char* uri, const GError* error) {
   if (view_ == nullptr) return false;
   // The load the web process held back: the page on screen stays, with no error page.
-  if (g_strcmp0(uri, navigation_messages::kHeldBackAddress) == 0) return true;
+  if (g_strcmp0(uri, navigation_protocol::kHeldBackAddress) == 0) return true;
   if (error == nullptr ||
       !g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI))
     return false;
@@ -270,7 +265,7 @@ bool NavigationGuard::load_failed(const char* uri, const GError* error) {
 
 gboolean NavigationGuard::on_user_message(WebKitWebView*, WebKitUserMessage* message,
                                           gpointer self) {
-  if (g_strcmp0(webkit_user_message_get_name(message), navigation_messages::kHeldBack) != 0)
+  if (g_strcmp0(webkit_user_message_get_name(message), navigation_protocol::kHeldBack) != 0)
     return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING))

@@ -1,6 +1,7 @@
 #pragma once
 // Puts the top document's navigations of a web view before the navigation hook, and its
-// requests for new windows before the new-window hook.
+// requests for new windows before the new-window hook. The messages between the page script,
+// this guard and the web-process module, step by step: core/navigation_protocol.hpp.
 //
 // The hook is asked in the engine's navigation policy decision, before a navigation starts:
 // a cancelled navigation sends no request and leaves the current document as it was, its own
@@ -39,7 +40,7 @@
 #include "core/navigation_judgement.hpp"
 #include "core/page_state.hpp"
 #include "gtk/gobject_ref.hpp"
-#include "shell/app.hpp"
+#include "shell/gtk/app.hpp"
 
 namespace shell {
 
@@ -82,7 +83,7 @@ class NavigationGuard {
   bool decide_navigation(WebKitPolicyDecision* decision);
   bool decide_response(WebKitPolicyDecision* decision);
   void held_back(const std::string& uri);
-  // Names an address to the shell's web-process module (navigation_messages.hpp).
+  // Names an address to the shell's web-process module (core/navigation_protocol.hpp).
   void tell_web_process(const char* message_name, const std::string& uri);
   // Whether the web view shows addresses of the scheme of `uri` itself (web, blob:, data:,
   // about:, file: and the local scheme); others (mailto:, tel:, ...) it cannot.

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "gtk/gobject_ref.hpp"
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
 
 namespace shell {
 

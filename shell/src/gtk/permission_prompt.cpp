@@ -5,7 +5,7 @@
 #include "gtk/bridge_scripts.hpp"
 #include "gtk/injected_scripts.hpp"
 #include "posix/permission_file.hpp"
-#include "shell/url.hpp"
+#include "shell/core/url.hpp"
 
 namespace shell {
 

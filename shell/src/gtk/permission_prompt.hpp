@@ -22,7 +22,7 @@
 #include "core/permission_asker.hpp"
 #include "core/permission_store.hpp"
 #include "gtk/gobject_ref.hpp"
-#include "shell/permissions.hpp"
+#include "shell/core/permissions.hpp"
 
 namespace shell {
 

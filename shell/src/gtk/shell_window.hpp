@@ -26,7 +26,7 @@
 #include "gtk/window_keys.hpp"
 #include "gtk/window_notice.hpp"
 #include "gtk/window_occlusion.hpp"
-#include "shell/app.hpp"
+#include "shell/gtk/app.hpp"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "shell/single_instance.hpp"
+#include "shell/gtk/single_instance.hpp"
 
 #include <memory>
 #include <optional>

@@ -4,8 +4,8 @@
 
 #include "gtk/bridge.hpp"
 #include "gtk/local_scheme.hpp"
-#include "shell/file_name.hpp"
-#include "web_process/navigation_messages.hpp"
+#include "shell/core/file_name.hpp"
+#include "web_process/module_data.hpp"
 
 namespace shell {
 
@@ -63,8 +63,7 @@ void load_web_process_module(WebKitWebContext* web_context) {
       info.dli_fname == nullptr || !g_path_is_absolute(info.dli_fname))
     return;
   g_autofree gchar* own_folder = g_path_get_dirname(info.dli_fname);
-  g_autofree gchar* folder =
-      g_build_filename(own_folder, navigation_messages::kModuleFolder, nullptr);
+  g_autofree gchar* folder = g_build_filename(own_folder, module_data::kModuleFolder, nullptr);
   if (g_file_test(folder, G_FILE_TEST_IS_DIR))
     webkit_web_context_set_web_extensions_directory(web_context, folder);
 }

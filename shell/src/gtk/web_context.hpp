@@ -8,8 +8,8 @@
 #include <string>
 
 #include "gtk/gobject_ref.hpp"
-#include "shell/context.hpp"
-#include "shell/result.hpp"
+#include "shell/core/context.hpp"
+#include "shell/core/result.hpp"
 
 namespace shell {
 

@@ -5,8 +5,8 @@
 #include "gtk/app_impl.hpp"
 #include "gtk/shell_window.hpp"
 #include "gtk/web_context.hpp"
-#include "shell/app.hpp"
-#include "shell/url.hpp"
+#include "shell/core/url.hpp"
+#include "shell/gtk/app.hpp"
 
 namespace shell {
 

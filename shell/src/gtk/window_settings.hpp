@@ -4,7 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "shell/manifest.hpp"
+#include "shell/core/manifest.hpp"
 
 namespace shell {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/manifest.hpp"
+#include "shell/core/manifest.hpp"
 
 namespace shell {
 

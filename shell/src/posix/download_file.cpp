@@ -12,8 +12,9 @@
 
 #include "core/download_name.hpp"
 #include "posix/random_hex.hpp"
-#include "shell/folder_listing.hpp"
-#include "shell/system_error.hpp"
+#include "shell/core/system_error.hpp"
+#include "shell/posix/folder_flags.hpp"
+#include "shell/posix/folder_listing.hpp"
 
 namespace shell {
 
@@ -94,8 +95,8 @@ Result<DownloadFile> DownloadFile::begin(const std::string& folder, const std::s
     }
     if (errno != EEXIST || attempt >= 100) return fail(folder + ": " + system_error_text(errno));
   }
-  file.private_fd_.reset(::openat(file.folder_fd_.get(), file.private_name_.c_str(),
-                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  file.private_fd_.reset(
+      ::openat(file.folder_fd_.get(), file.private_name_.c_str(), kOpenFolderFlags));
   if (!file.private_fd_) {
     const int error = errno;
     ::unlinkat(file.folder_fd_.get(), file.private_name_.c_str(), AT_REMOVEDIR);

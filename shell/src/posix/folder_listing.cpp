@@ -1,11 +1,11 @@
-#include "shell/folder_listing.hpp"
+#include "shell/posix/folder_listing.hpp"
 
 #include <fcntl.h>
 
 #include <cerrno>
 
-#include "shell/system_error.hpp"
-#include "shell/unique_fd.hpp"
+#include "shell/core/system_error.hpp"
+#include "shell/posix/unique_fd.hpp"
 
 namespace shell {
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <utility>
 
-#include "shell/system_error.hpp"
+#include "shell/core/system_error.hpp"
 
 namespace shell::single_instance {
 namespace {

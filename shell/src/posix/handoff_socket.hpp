@@ -11,8 +11,8 @@
 
 #include "core/handoff_message.hpp"
 #include "posix/runtime_folder.hpp"
-#include "shell/result.hpp"
-#include "shell/unique_fd.hpp"
+#include "shell/core/result.hpp"
+#include "shell/posix/unique_fd.hpp"
 
 namespace shell::single_instance {
 

@@ -1,4 +1,4 @@
-#include "shell/home_folder.hpp"
+#include "shell/posix/home_folder.hpp"
 
 #include <pwd.h>
 #include <unistd.h>

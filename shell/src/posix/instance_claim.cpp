@@ -2,7 +2,7 @@
 #include <utility>
 
 #include "posix/single_instance_check.hpp"
-#include "shell/single_instance.hpp"
+#include "shell/posix/instance_claim.hpp"
 
 namespace shell {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "shell/system_error.hpp"
+#include "shell/core/system_error.hpp"
 
 namespace shell {
 

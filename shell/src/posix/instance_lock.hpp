@@ -6,7 +6,7 @@
 #include <string>
 
 #include "posix/runtime_folder.hpp"
-#include "shell/unique_fd.hpp"
+#include "shell/posix/unique_fd.hpp"
 
 namespace shell {
 

@@ -5,10 +5,10 @@
 
 #include <cerrno>
 
-#include "shell/read_file.hpp"
-#include "shell/system_error.hpp"
-#include "shell/unique_fd.hpp"
-#include "shell/write_all.hpp"
+#include "shell/core/system_error.hpp"
+#include "shell/posix/read_file.hpp"
+#include "shell/posix/unique_fd.hpp"
+#include "shell/posix/write_all.hpp"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "shell/process.hpp"
+#include "shell/posix/process.hpp"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <thread>
 
-#include "shell/system_error.hpp"
+#include "shell/core/system_error.hpp"
 
 extern char** environ;
 

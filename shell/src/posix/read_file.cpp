@@ -1,4 +1,4 @@
-#include "shell/read_file.hpp"
+#include "shell/posix/read_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <new>
 
-#include "shell/unique_fd.hpp"
+#include "shell/posix/unique_fd.hpp"
 
 namespace shell {
 

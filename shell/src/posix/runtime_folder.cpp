@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "shell/system_error.hpp"
+#include "shell/core/system_error.hpp"
+#include "shell/posix/folder_flags.hpp"
 
 namespace shell {
 
@@ -24,7 +25,7 @@ RuntimeFolderSources runtime_folder_sources_from_environment() {
 Result<RuntimeFolder> open_private_folder(const std::string& path) {
   // Opening first and examining the open folder leaves no gap in which the name could be
   // swapped for a link or another folder.
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), kOpenFolderFlags));
   if (!fd) return fail(path + ": " + system_error_text(errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return fail(path + ": " + system_error_text(errno));

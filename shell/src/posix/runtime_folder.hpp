@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "shell/result.hpp"
-#include "shell/unique_fd.hpp"
+#include "shell/core/result.hpp"
+#include "shell/posix/unique_fd.hpp"
 
 namespace shell {
 

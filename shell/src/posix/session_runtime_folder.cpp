@@ -1,4 +1,4 @@
-#include "shell/session_runtime_folder.hpp"
+#include "shell/posix/session_runtime_folder.hpp"
 
 #include <cstdlib>
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "posix/instance_lock.hpp"
-#include "shell/file_name.hpp"
-#include "shell/read_file.hpp"
+#include "shell/core/file_name.hpp"
+#include "shell/posix/read_file.hpp"
 
 namespace shell::single_instance {
 namespace {

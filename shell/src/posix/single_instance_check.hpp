@@ -7,7 +7,7 @@
 #include "core/handoff_message.hpp"
 #include "posix/handoff_socket.hpp"
 #include "posix/runtime_folder.hpp"
-#include "shell/unique_fd.hpp"
+#include "shell/posix/unique_fd.hpp"
 
 namespace shell {
 struct InstanceClaim;

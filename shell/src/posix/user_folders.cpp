@@ -1,9 +1,9 @@
-#include "shell/user_folders.hpp"
+#include "shell/posix/user_folders.hpp"
 
 #include <cstdlib>
 
-#include "shell/home_folder.hpp"
-#include "shell/read_file.hpp"
+#include "shell/posix/home_folder.hpp"
+#include "shell/posix/read_file.hpp"
 
 namespace shell {
 

@@ -9,8 +9,8 @@
 
 #include <cerrno>
 
-#include "shell/unique_fd.hpp"
-#include "shell/web_sandbox.hpp"
+#include "shell/posix/unique_fd.hpp"
+#include "shell/posix/web_sandbox.hpp"
 
 namespace shell {
 

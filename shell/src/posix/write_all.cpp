@@ -1,10 +1,10 @@
-#include "shell/write_all.hpp"
+#include "shell/posix/write_all.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "shell/system_error.hpp"
+#include "shell/core/system_error.hpp"
 
 namespace shell {
 

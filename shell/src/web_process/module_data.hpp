@@ -13,4 +13,7 @@ inline constexpr const char* kCallKey = "call-key";
 inline constexpr const char* kCallScheme = "shell-call";
 inline constexpr const char* kCallAddress = "shell-call://bridge/";
 
+// The folder beside the window module that holds the web-process module.
+inline constexpr const char* kModuleFolder = "web-process";
+
 }  // namespace shell::module_data

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "web_process/navigation_messages.hpp"
+#include "core/navigation_protocol.hpp"
 
 namespace shell {
 
@@ -13,14 +13,14 @@ namespace {
 
 // Addresses the UI process let go without knowing whose they are; oldest first.
 struct Unplaced {
-  static constexpr std::size_t kCapacity = 64;
+  static constexpr std::size_t kCapacity = navigation_protocol::kUnplacedCapacity;
   std::deque<std::string> addresses;
 };
 
 gboolean on_user_message(WebKitWebPage*, WebKitUserMessage* message, gpointer data) {
   const char* name = webkit_user_message_get_name(message);
-  const bool unplaced_now = g_strcmp0(name, navigation_messages::kUnplaced) == 0;
-  if (!unplaced_now && g_strcmp0(name, navigation_messages::kPlaced) != 0) return FALSE;
+  const bool unplaced_now = g_strcmp0(name, navigation_protocol::kUnplaced) == 0;
+  if (!unplaced_now && g_strcmp0(name, navigation_protocol::kPlaced) != 0) return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING))
     return TRUE;
@@ -57,9 +57,9 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
   // The page takes the address of the top document's load as that load starts.
   if (g_strcmp0(webkit_web_page_get_uri(page), uri) != 0) return FALSE;
   WebKitUserMessage* held =
-      webkit_user_message_new(navigation_messages::kHeldBack, g_variant_new_string(uri));
+      webkit_user_message_new(navigation_protocol::kHeldBack, g_variant_new_string(uri));
   webkit_web_page_send_message_to_view(page, held, nullptr, nullptr, nullptr);
-  webkit_uri_request_set_uri(request, navigation_messages::kHeldBackAddress);
+  webkit_uri_request_set_uri(request, navigation_protocol::kHeldBackAddress);
   return FALSE;
 }
 

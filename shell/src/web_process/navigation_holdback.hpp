@@ -1,5 +1,6 @@
 #pragma once
-// The web process's half of the navigation guard.
+// The web process's half of the navigation guard (the round trip: core/navigation_protocol.hpp,
+// step 3).
 //
 // The UI process judges a navigation before it starts, but the engine does not tell it whose
 // navigation it is. One it cannot place (no announcement from the top document) it lets go as

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/commands.hpp"
-#include "shell/manifest.hpp"
+#include "shell/core/commands.hpp"
+#include "shell/core/manifest.hpp"
 
 namespace shell {
 

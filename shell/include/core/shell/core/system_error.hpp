@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
 
 namespace shell {
 

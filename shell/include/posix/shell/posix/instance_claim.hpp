@@ -1,26 +1,14 @@
 #pragma once
-// One running instance per user: a second launch hands its working folder, its arguments and
-// its launcher's activation token to the first and ends with status 0.
+// One running instance per user, the part that needs no window system: the per-user claim a
+// first instance holds, and the check a second launch makes before it hands over and ends.
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "shell/app.hpp"
-#include "shell/unique_fd.hpp"
+#include "shell/posix/unique_fd.hpp"
 
 namespace shell {
-
-// Called on the main thread of the first instance for each hand-off. `activation_token` is
-// the launcher's token for raising a window (see Window::set_focus), empty when there was none.
-using ActivationCallback =
-    std::function<void(App& app, const std::vector<std::string>& args, const std::string& cwd,
-                       const std::string& activation_token)>;
-
-// Makes the single-instance check when the application is built, as its last step.
-std::unique_ptr<Plugin> single_instance_plugin(ActivationCallback on_activation);
 
 namespace single_instance {
 class SocketFileRemoval;
@@ -48,10 +36,5 @@ struct InstanceClaim {
 // once with status 0 (nothing is returned), without loading what only a window needs. Needs
 // no display and no GTK.
 std::optional<InstanceClaim> claim_single_instance(const std::string& identifier);
-
-// The plug-in of a process that made the check already: it takes the claim over instead of
-// checking again. The plug-in keeps the claim for as long as the application keeps it.
-std::unique_ptr<Plugin> single_instance_plugin(ActivationCallback on_activation,
-                                               InstanceClaim claim);
 
 }  // namespace shell

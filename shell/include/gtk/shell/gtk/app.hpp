@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/commands.hpp"
-#include "shell/context.hpp"
-#include "shell/manifest.hpp"
-#include "shell/permissions.hpp"
-#include "shell/result.hpp"
-#include "shell/state.hpp"
-#include "shell/url.hpp"
+#include "shell/core/commands.hpp"
+#include "shell/core/context.hpp"
+#include "shell/core/manifest.hpp"
+#include "shell/core/permissions.hpp"
+#include "shell/core/result.hpp"
+#include "shell/core/state.hpp"
+#include "shell/core/url.hpp"
 
 namespace shell {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <typeindex>
 
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
 
 namespace shell {
 

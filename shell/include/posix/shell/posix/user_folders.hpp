@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "shell/home_folder.hpp"
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
+#include "shell/posix/home_folder.hpp"
 
 namespace shell {
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
 
 namespace shell {
 

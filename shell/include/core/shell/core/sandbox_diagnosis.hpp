@@ -1,5 +1,6 @@
 #pragma once
-// Whether the web content sandbox can start on this system.
+// What stands in the way of the web content sandbox, read from the system's settings and a
+// probe's outcome (the probe itself: shell/posix/web_sandbox.hpp).
 //
 // The web view runs page content in a sandboxed web process, started through bubblewrap
 // (`bwrap`), which puts it into new mount, PID, IPC and UTS namespaces and, unless it runs as
@@ -44,8 +45,5 @@ struct SandboxReadings {
 
 // The blocker the readings point at; nothing when the probe succeeded.
 std::optional<SandboxProblem> diagnose_sandbox(const SandboxReadings& readings);
-
-// Probes this system (a forked child, a few milliseconds). Nothing when the sandbox can start.
-std::optional<SandboxProblem> check_web_sandbox();
 
 }  // namespace shell

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
 
 namespace shell {
 

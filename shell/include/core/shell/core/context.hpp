@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/acl.hpp"
-#include "shell/local_content.hpp"
-#include "shell/manifest.hpp"
-#include "shell/result.hpp"
+#include "shell/core/acl.hpp"
+#include "shell/core/local_content.hpp"
+#include "shell/core/manifest.hpp"
+#include "shell/core/result.hpp"
 
 namespace shell {
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "shell/result.hpp"
-#include "shell/url.hpp"
+#include "shell/core/result.hpp"
+#include "shell/core/url.hpp"
 
 namespace shell {
 

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/result.hpp"
-#include "shell/state.hpp"
+#include "shell/core/result.hpp"
+#include "shell/core/state.hpp"
 
 namespace shell {
 

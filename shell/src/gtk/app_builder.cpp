@@ -1,7 +1,7 @@
 // The portable half of the builders: collecting the pieces. Building the application and its
 // windows is the platform backend's work.
 
-#include "shell/app.hpp"
+#include "shell/gtk/app.hpp"
 
 namespace shell {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/result.hpp"
-#include "shell/url.hpp"
+#include "shell/core/result.hpp"
+#include "shell/core/url.hpp"
 
 namespace shell {
 

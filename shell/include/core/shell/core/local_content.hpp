@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
 
 namespace shell {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/result.hpp"
+#include "shell/core/result.hpp"
 
 namespace shell {
 

@@ -56,4 +56,8 @@ class Url {
   std::string href_;
 };
 
+// Whether `address` is a web address, http: or https:, written as Url and the web view write
+// addresses (the scheme in lower case). ws:, ftp:, file: and the rest are not.
+bool is_web_address(std::string_view address);
+
 }  // namespace shell

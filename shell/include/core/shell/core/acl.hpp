@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/manifest.hpp"
-#include "shell/result.hpp"
-#include "shell/url_pattern.hpp"
+#include "shell/core/manifest.hpp"
+#include "shell/core/result.hpp"
+#include "shell/core/url_pattern.hpp"
 
 namespace shell {
 

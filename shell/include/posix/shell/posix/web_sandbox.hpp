@@ -1,0 +1,14 @@
+#pragma once
+// Whether the web content sandbox can start on this system: the probe. What its outcome means
+// is judged in shell/core/sandbox_diagnosis.hpp.
+
+#include <optional>
+
+#include "shell/core/sandbox_diagnosis.hpp"
+
+namespace shell {
+
+// Probes this system (a forked child, a few milliseconds). Nothing when the sandbox can start.
+std::optional<SandboxProblem> check_web_sandbox();
+
+}  // namespace shell
