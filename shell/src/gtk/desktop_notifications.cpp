@@ -63,6 +63,22 @@ void DesktopNotifications::disconnect() {
   for (auto& [id, shown] : shown_)
     g_signal_handler_disconnect(shown.page.get(), shown.closed_handler);
   shown_.clear();
+  if (click_source_ != 0) g_source_remove(click_source_);
+  click_source_ = 0;
+  clicked_.clear();
+}
+
+gboolean DesktopNotifications::on_clicks_due(gpointer self_pointer) {
+  auto* self = static_cast<DesktopNotifications*>(self_pointer);
+  self->click_source_ = 0;
+  try {
+    for (GObjectRef<WebKitNotification>& page : std::exchange(self->clicked_, {})) {
+      webkit_notification_clicked(page.get());
+      webkit_notification_close(page.get());
+    }
+  } catch (...) {
+  }
+  return G_SOURCE_REMOVE;
 }
 
 gboolean DesktopNotifications::on_show(WebKitWebView*, WebKitNotification* notification,
@@ -268,10 +284,12 @@ void DesktopNotifications::handle_signal(const gchar* member, GVariant* paramete
       GObjectRef<WebKitNotification> page = take(found->first);
       present_(token);
       // A clicked notification is done with, as on desktops that take it away on a click:
-      // closed on the server and for the page.
+      // closed on the server and for the page. The page hears the click once the engine has
+      // told it that its window is shown (an update it sends from a timer of a higher
+      // priority than idle work), so that a click handler finds the page visible.
       close_on_server(server_id);
-      webkit_notification_clicked(page.get());
-      webkit_notification_close(page.get());
+      clicked_.push_back(std::move(page));
+      if (click_source_ == 0) click_source_ = g_idle_add(on_clicks_due, this);
       break;
     }
     case NotificationSignal::Closed: webkit_notification_close(take(found->first).get()); break;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "gtk/gobject_ref.hpp"
 
@@ -60,6 +61,8 @@ class DesktopNotifications {
                         const gchar* interface, const gchar* member, GVariant* parameters,
                         gpointer self);
 
+  static gboolean on_clicks_due(gpointer self);
+
   void show(WebKitNotification* notification);
   void send(std::uint64_t page_id);
   void server_ready(const char* failure);
@@ -77,6 +80,8 @@ class DesktopNotifications {
   GObjectRef<GDBusConnection> bus_;
   guint signal_subscription_ = 0;
   guint name_watch_ = 0;
+  std::vector<GObjectRef<WebKitNotification>> clicked_;  // their clicks not yet given
+  guint click_source_ = 0;
   std::string owner_;        // the unique name that owns the server's name now
   bool connecting_ = false;  // the bus was asked for
   bool ready_ = false;       // the server's capabilities are known (or it failed)

@@ -286,6 +286,7 @@ Result<void> ShellWindow::show() {
 
 Result<void> ShellWindow::set_focus(const std::string& activation_token) {
   if (Result<void> open = require_open(); !open) return open;
+  occlusion_.reveal();
   if (!activation_token.empty()) {
     // On X11 GTK sets the token on the window and ends the startup sequence it names; on
     // Wayland it activates the mapped window with it (xdg-activation), and a present after it

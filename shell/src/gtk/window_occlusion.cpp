@@ -17,20 +17,25 @@ void WindowOcclusion::disconnect() {
   handler_ = 0;
 }
 
+void WindowOcclusion::reveal() {
+  if (view_ != nullptr) show_view(true);
+}
+
+void WindowOcclusion::show_view(bool seen) {
+  if ((gtk_widget_get_child_visible(view_) != FALSE) == seen) return;
+  if (!seen) {
+    // GTK takes the keyboard focus from a widget it unmaps; the view takes it back when
+    // shown, so that the user's next key reaches the page as before.
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(toplevel_));
+    view_had_focus_ = focus != nullptr && (focus == view_ || gtk_widget_is_ancestor(focus, view_));
+  }
+  gtk_widget_set_child_visible(view_, seen ? TRUE : FALSE);
+  if (seen && view_had_focus_) gtk_widget_grab_focus(view_);
+}
+
 gboolean WindowOcclusion::on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self) {
   try {
-    auto* watch = static_cast<WindowOcclusion*>(self);
-    const gboolean seen = event->state != GDK_VISIBILITY_FULLY_OBSCURED ? TRUE : FALSE;
-    if (gtk_widget_get_child_visible(watch->view_) == seen) return FALSE;
-    if (seen == FALSE) {
-      // GTK takes the keyboard focus from a widget it unmaps; the view takes it back when
-      // shown, so that the user's next key reaches the page as before.
-      GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(watch->toplevel_));
-      watch->view_had_focus_ = focus != nullptr && (focus == watch->view_ ||
-                                                    gtk_widget_is_ancestor(focus, watch->view_));
-    }
-    gtk_widget_set_child_visible(watch->view_, seen);
-    if (seen == TRUE && watch->view_had_focus_) gtk_widget_grab_focus(watch->view_);
+    static_cast<WindowOcclusion*>(self)->show_view(event->state != GDK_VISIBILITY_FULLY_OBSCURED);
   } catch (...) {
     // Nothing here throws; the view keeps its state.
   }

@@ -21,8 +21,12 @@ class WindowOcclusion {
   // Watches `toplevel` (before it is realized) for `view`, which it holds inside.
   void connect(GtkWidget* toplevel, GtkWidget* view);
   void disconnect();
+  // The window is being brought forward: the view is mapped at once, so that what the page
+  // does next (a notification's click) already sees it visible, before the server's report.
+  void reveal();
 
  private:
+  void show_view(bool seen);
   static gboolean on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self);
 
   GtkWidget* toplevel_ = nullptr;  // weak: the handler goes with disconnect()
