@@ -229,7 +229,8 @@ def hidden(world, runs):
 def window(world, runs):
     """exec to the first map of the window, to the first paint of the page's colour in it, and
     to the page's load event."""
-    results = {name: {"map": [], "paint": [], "load": []} for name in contenders(world)}
+    results = {name: {"map": [], "paint": [], "load": [], "shown": []}
+               for name in contenders(world)}
     style = f"html {{ background: #{PAGE_COLOUR:06x}; }}"
     for run in range(runs + 1):  # the first round warms the disk cache and is not counted
         for name, (program, program_args) in contenders(world).items():
@@ -251,12 +252,19 @@ def window(world, runs):
             results[name]["map"].append(mapped - start)
             results[name]["paint"].append(painted - start)
             results[name]["load"].append(loaded["now"] - start)
+            # What the window showed before the page: the colour and for how long.
+            stops = watch.shown + [(painted, PAGE_COLOUR)]
+            results[name]["shown"].append(" ".join(
+                f"#{colour:06x} {later[0] - now:.0f} ms"
+                for (now, colour), later in zip(stops, stops[1:])) or "nothing")
     ours, mb = results["ours"], results["minibrowser"]
     return [
         rb.Figure("exec to the window's first map", "ms", ours["map"], mb["map"],
                   "MiniBrowser's window", "ratio <= 0.5", lambda f: f.ratio <= 0.5, digits=0),
         rb.Figure("exec to the first paint of the page in the window", "ms", ours["paint"],
-                  mb["paint"], "MiniBrowser", digits=0),
+                  mb["paint"], "MiniBrowser", digits=0,
+                  note="before the page, ours showed: " + "; ".join(ours["shown"]) +
+                  "\n    MiniBrowser's showed: " + "; ".join(mb["shown"])),
         rb.Figure("exec to the page's load event (same launches)", "ms", ours["load"], mb["load"],
                   "MiniBrowser", digits=0),
     ]

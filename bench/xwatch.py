@@ -86,10 +86,16 @@ class Watch:
         return value
 
     def wait_colour(self, window, x, y, colour, timeout):
-        """Wall-clock ms of the first look that finds the colour at (x, y) of the window."""
+        """Wall-clock ms of the first look that finds the colour at (x, y) of the window.
+        `self.shown` keeps each colour seen there before it, in order, as (ms, 0xRRGGBB)."""
         deadline = time.monotonic() + timeout
+        self.shown = []
         while time.monotonic() < deadline:
-            if self.pixel(window, x, y) == colour:
-                return time.time() * 1000
+            seen = self.pixel(window, x, y)
+            now = time.time() * 1000
+            if seen == colour:
+                return now
+            if seen is not None and (not self.shown or self.shown[-1][1] != seen):
+                self.shown.append((now, seen))
             time.sleep(0.002)
         raise RuntimeError("the page's colour never showed")

@@ -1,6 +1,6 @@
-"""GNOME's compositor for a test: Mutter, headless and Wayland only, inside a session bus of
-its own (dbus-run-session), run as the program's user with the test's runtime folder as the
-session's."""
+"""GNOME's compositor for a test: Mutter, headless and Wayland only, on the test's own session
+bus (where a test reaches its remote-desktop interface for real input, remote_input.py), run as
+the program's user with the test's runtime folder as the session's."""
 
 import os
 import socket
@@ -18,9 +18,9 @@ class MutterSession:
         self.runtime_dir = os.path.join(test.workdir, "run")
         os.mkdir(self.runtime_dir, 0o700)
         self.compositor = test.launch(
-            "--", "mutter", "--headless", "--wayland", "--no-x11",
+            "--headless", "--wayland", "--no-x11",
             f"--wayland-display={WAYLAND_NAME}", "--virtual-monitor", "1280x800",
-            program="/usr/bin/dbus-run-session",
+            program="/usr/bin/mutter",
             env={"XDG_RUNTIME_DIR": self.runtime_dir, "DISPLAY": None})
         test.wait_until(self._accepts, "the compositor's socket")
 

@@ -81,6 +81,18 @@ def grant_notifications(test) -> None:
         json.dump({STUDIO: {"notifications": True}}, f)
 
 
+def open_notifying_page(test) -> tuple:
+    """Launches the program on the page above and clicks it: the program and its window, once
+    the page holds the permission."""
+    test.serve(STUDIO_PAGE, harness.page(NOTIFY))
+    program = test.launch()
+    window = program.wait_window()
+    test.wait_report("ready")
+    x11.click(test.display, window, 200, 200)
+    test.assertEqual(test.wait_report("permission"), "granted")
+    return program, window
+
+
 class PageNotificationTest(harness.TestCase):
     window_manager = True
 
@@ -93,12 +105,7 @@ class PageNotificationTest(harness.TestCase):
         return [call for call in self.notifications.calls() if call["call"] == name]
 
     def test_notifications_carry_the_programs_name_and_a_click_brings_the_window(self):
-        self.serve(STUDIO_PAGE, harness.page(NOTIFY))
-        program = self.launch()
-        window = program.wait_window()
-        self.wait_report("ready")
-        x11.click(self.display, window, 200, 200)
-        self.assertEqual(self.wait_report("permission"), "granted")
+        program, window = open_notifying_page(self)
         first, second, third = self.wait_until(
             lambda: len(self.calls_of("Notify")) == 3 and self.calls_of("Notify"),
             "three notifications")
@@ -167,12 +174,7 @@ class WithoutNotificationServerTest(harness.TestCase):
     def test_a_notification_nobody_shows_is_closed_for_the_page_and_said(self):
         # The session bus has no notification server, and starts none.
         grant_notifications(self)
-        self.serve(STUDIO_PAGE, harness.page(NOTIFY))
-        program = self.launch()
-        window = program.wait_window()
-        self.wait_report("ready")
-        x11.click(self.display, window, 200, 200)
-        self.assertEqual(self.wait_report("permission"), "granted")
+        program, window = open_notifying_page(self)
         self.assertEqual(sorted(self.wait_reports("close", 3)), [0, 1, 2])
         self.assertEqual(program.stderr.count("the notification was not shown: "), 3,
                          program.stderr)

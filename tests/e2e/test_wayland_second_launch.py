@@ -12,17 +12,16 @@ as a dock makes one when clicked."""
 
 import os
 import re
-import socket
 
 import accessible_tree
 import harness
+import mutter_session
 import remote_input
 from harness import STUDIO_PAGE
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STUDIO_PORT = 443
 
-WAYLAND_NAME = "wayland-e2e"
 # The requests of the program's Wayland client, as WAYLAND_DEBUG writes them.
 NEW_TOPLEVEL = re.compile(r"-> xdg_surface@\d+\.get_toplevel\(")
 # The other window's word for a token it got.
@@ -52,31 +51,11 @@ class WaylandTest(accessible_tree.ScreenReader, harness.TestCase):
     def setUp(self):
         super().setUp()
         self.serve(STUDIO_PAGE, STUDIO)
-        # The session's runtime folder, the user's own: the compositor's socket is there, and
-        # the program keeps its instance lock and hand-off socket beside it.
-        self.runtime_dir = os.path.join(self.workdir, "run")
-        os.mkdir(self.runtime_dir, 0o700)
-        self.compositor = self.launch(
-            "--headless", "--wayland", "--no-x11",
-            f"--wayland-display={WAYLAND_NAME}", "--virtual-monitor", "1280x800",
-            program="/usr/bin/mutter",
-            env={"XDG_RUNTIME_DIR": self.runtime_dir, "DISPLAY": None})
-        self.wait_until(self.compositor_accepts, "the compositor's socket")
-
-    def compositor_accepts(self) -> bool:
-        self.assertTrue(self.compositor.running(), self.compositor.stderr[-3000:])
-        with socket.socket(socket.AF_UNIX) as probe:
-            try:
-                probe.connect(os.path.join(self.runtime_dir, WAYLAND_NAME))
-                return True
-            except OSError:
-                return False
+        self.session = mutter_session.MutterSession(self)
 
     def launch_on_wayland(self, *args, env=None, program=None):
-        return self.launch(*args, program=program, env={
-            "GDK_BACKEND": "wayland", "WAYLAND_DISPLAY": WAYLAND_NAME,
-            "XDG_RUNTIME_DIR": self.runtime_dir, "DISPLAY": None, "WAYLAND_DEBUG": "client",
-            **(env or {})})
+        return self.launch(*args, program=program,
+                           env={**self.session.client_env(), **(env or {})})
 
     def remote_input(self) -> remote_input.RemoteInput:
         made = remote_input.RemoteInput(self.bus.address, harness.TIMEOUT)
@@ -105,9 +84,25 @@ class WaylandTest(accessible_tree.ScreenReader, harness.TestCase):
         self.assertEqual(len(NEW_TOPLEVEL.findall(first.stderr)), 1)
         return first
 
-    def test_window_opens_on_the_studio_page_with_its_flags(self):
+    def test_window_is_shown_before_the_engine_starts_then_opens_the_studio_page(self):
         first = self.start_first()
         self.assertTrue(first.running())
+        # The compositor shows the toplevel once it is configured and a frame is committed after
+        # that. The program's only registry until then is GTK's own: the web engine, which makes
+        # registries of its own as it starts, comes after the window is on screen.
+        requests = first.stderr.splitlines()
+        role, surface = re.search(
+            r"get_xdg_surface\(new id (xdg_surface@\d+), (wl_surface@\d+)\)", first.stderr).groups()
+        acked = next(i for i, line in enumerate(requests) if f"-> {role}.ack_configure(" in line)
+        attached = next(i for i, line in enumerate(requests)
+                        if i > acked and f"-> {surface}.attach(wl_buffer@" in line)
+        shown = next(i for i, line in enumerate(requests)
+                     if i > attached and f"-> {surface}.commit()" in line)
+        registries = [i for i, line in enumerate(requests)
+                      if "-> wl_display@1.get_registry(" in line]
+        self.assertEqual(len([i for i in registries if i < shown]), 1,
+                         "\n".join(requests[:shown + 1]))
+        self.assertGreater(len(registries), 1)
 
     def test_second_launch_hands_its_token_to_the_window_it_raises(self):
         first = self.start_first()

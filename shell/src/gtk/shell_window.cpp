@@ -57,20 +57,34 @@ ShellWindow::ShellWindow(App& app, WindowParts& parts)
                        (void)set_focus(activation_token);
                      }) {}
 
-std::unique_ptr<ShellWindow> ShellWindow::open(App& app, WebKitWebContext* web_context,
-                                               WindowParts parts) {
+std::unique_ptr<ShellWindow> ShellWindow::open(App& app, WindowParts parts) {
   std::unique_ptr<ShellWindow> window(new ShellWindow(app, parts));
   window->build_toplevel(parts.decl);
-  window->build_web_view(web_context, parts);
-
-  if (parts.decl.visible) {
-    gtk_widget_show_all(window->toplevel_);
-    if (parts.decl.focus) gtk_window_present(GTK_WINDOW(window->toplevel_));
-  } else {
-    gtk_widget_show(GTK_WIDGET(window->view_));
+  if (!parts.decl.visible) {
+    window->build_page(parts);
+    return window;
   }
-  window->guard_.program_load(window->start_address_);
+  // The window first: making the web context blocks the loop for a while.
+  gtk_widget_show(window->toplevel_);
+  if (parts.decl.focus) gtk_window_present(GTK_WINDOW(window->toplevel_));
+  auto pending = std::make_shared<WindowParts>(std::move(parts));
+  ShellWindow* self = window.get();
+  window->first_paint_.await(window->toplevel_, [self, pending] { self->build_page(*pending); });
   return window;
+}
+
+void ShellWindow::build_page(const WindowParts& parts) {
+  App::Impl& impl = app_.impl();
+  if (!impl.web_context) {
+    if (!parts.web_context_plan) return;
+    impl.web_context = create_web_context(impl.context, impl.local_scheme, *parts.web_context_plan);
+  }
+  build_web_view(impl.web_context.get(), parts);
+  gtk_widget_show(GTK_WIDGET(view_));
+  // What a window shown with its view would have done: the page takes the keyboard.
+  if (gtk_window_get_focus(GTK_WINDOW(toplevel_)) == nullptr)
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+  guard_.program_load(start_address_);
 }
 
 void ShellWindow::build_toplevel(const WindowDecl& decl) {
@@ -87,6 +101,8 @@ void ShellWindow::build_toplevel(const WindowDecl& decl) {
   if (GObjectRef<GdkPixbuf> icon = decode_window_icon(app_.context().window_icon_png))
     gtk_window_set_icon(window, icon.get());
   destroy_handler_ = g_signal_connect(toplevel_, "destroy", G_CALLBACK(on_destroy), this);
+  keys_.watch(toplevel_);
+  occlusion_.watch(toplevel_);
 }
 
 void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowParts& parts) {
@@ -117,7 +133,7 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   downloads_.connect(web_context, view_);
   load_error_.connect(view_);
   context_menu_.connect(view_);
-  keys_.connect(toplevel_, view_);
+  keys_.attach(view_);
   permissions_.connect(toplevel_, scripts, view_);
   notifications_.connect(view_);
   g_signal_connect(view_, "size-allocate", G_CALLBACK(on_size_allocate), this);
@@ -127,7 +143,7 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   notice_->attach(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
-  occlusion_.connect(toplevel_, GTK_WIDGET(view_));
+  occlusion_.attach(GTK_WIDGET(view_));
 }
 
 ShellWindow::~ShellWindow() { close(); }
@@ -141,6 +157,7 @@ void ShellWindow::close() {
 }
 
 void ShellWindow::disconnect_parts() {
+  first_paint_.cancel();
   guard_.disconnect();
   downloads_.disconnect();
   bridge_.disconnect();

@@ -20,9 +20,11 @@
 #include "gtk/context_menu.hpp"
 #include "gtk/desktop_notifications.hpp"
 #include "gtk/download_guard.hpp"
+#include "gtk/first_paint.hpp"
 #include "gtk/load_error_page.hpp"
 #include "gtk/navigation_guard.hpp"
 #include "gtk/permission_prompt.hpp"
+#include "gtk/web_context.hpp"
 #include "gtk/window_keys.hpp"
 #include "gtk/window_notice.hpp"
 #include "gtk/window_occlusion.hpp"
@@ -42,13 +44,14 @@ struct WindowParts {
   bool developer_tools = false;
   std::optional<PermissionPrompts> permission_prompts;
   std::string data_folder;  // the application's data folder, where answers are kept
+  std::optional<WebContextPlan> web_context_plan;  // when no window has made the context yet
 };
 
 class ShellWindow final : public Window {
  public:
-  // Builds the window and starts loading its start address.
-  static std::unique_ptr<ShellWindow> open(App& app, WebKitWebContext* web_context,
-                                           WindowParts parts);
+  // Builds the window and starts loading its start address. A visible window is shown at once;
+  // its view, and the web context if none exists yet, are made once it has been drawn.
+  static std::unique_ptr<ShellWindow> open(App& app, WindowParts parts);
   ~ShellWindow() override;
 
   const std::string& label() const override { return label_; }
@@ -62,6 +65,7 @@ class ShellWindow final : public Window {
  private:
   ShellWindow(App& app, WindowParts& parts);
   void build_toplevel(const WindowDecl& decl);
+  void build_page(const WindowParts& parts);
   void build_web_view(WebKitWebContext* web_context, const WindowParts& parts);
   Result<void> require_open() const;
   // Lets go of the view and the toplevel: no handler of this window runs after it.
@@ -101,6 +105,7 @@ class ShellWindow final : public Window {
   PermissionPrompt permissions_;
   WindowOcclusion occlusion_;
   DesktopNotifications notifications_;
+  FirstPaint first_paint_;  // holds the view's making until the window has been drawn
 };
 
 }  // namespace shell

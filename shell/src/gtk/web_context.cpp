@@ -32,23 +32,6 @@ WebKitWebsiteDataManager* create_data_manager(const std::string& identifier,
   return manager;
 }
 
-Result<void> trust_certificates(WebKitWebContext* web_context, const Context& context) {
-  for (const TrustedCertificate& trusted : context.trusted_certificates) {
-    GError* error = nullptr;
-    g_autoptr(GTlsCertificate) certificate =
-        g_tls_certificate_new_from_file(trusted.pem_path.c_str(), &error);
-    if (certificate == nullptr) {
-      std::string text = "cannot read the trusted certificate " + trusted.pem_path + ": " +
-                         (error != nullptr ? error->message : "unknown error");
-      g_clear_error(&error);
-      return fail(std::move(text));
-    }
-    webkit_web_context_allow_tls_certificate_for_host(web_context, certificate,
-                                                      trusted.host.c_str());
-  }
-  return success();
-}
-
 // A window takes its own view's downloads (gtk/download_guard.hpp); one without a view would
 // otherwise be saved unasked, so it never starts.
 void refuse_download_without_view(WebKitWebContext*, WebKitDownload* download, gpointer) {
@@ -70,14 +53,34 @@ void load_web_process_module(WebKitWebContext* web_context) {
 
 }  // namespace
 
-Result<GObjectRef<WebKitWebContext>> create_web_context(
-    const Context& context, const std::string& local_scheme,
-    const std::optional<std::string>& data_directory) {
+Result<WebContextPlan> plan_web_context(const Context& context,
+                                        const std::optional<std::string>& data_directory) {
   const std::string& identifier = context.manifest.identity.identifier;
   if (!can_name_a_file(identifier))
     return fail("the application identifier \"" + identifier + "\" cannot name a data folder");
 
-  g_autoptr(WebKitWebsiteDataManager) data = create_data_manager(identifier, data_directory);
+  WebContextPlan plan;
+  plan.data_directory = data_directory;
+  for (const TrustedCertificate& trusted : context.trusted_certificates) {
+    GError* error = nullptr;
+    auto certificate = GObjectRef<GTlsCertificate>::adopt(
+        g_tls_certificate_new_from_file(trusted.pem_path.c_str(), &error));
+    if (!certificate) {
+      std::string text = "cannot read the trusted certificate " + trusted.pem_path + ": " +
+                         (error != nullptr ? error->message : "unknown error");
+      g_clear_error(&error);
+      return fail(std::move(text));
+    }
+    plan.certificates.emplace_back(std::move(certificate), trusted.host);
+  }
+  return plan;
+}
+
+GObjectRef<WebKitWebContext> create_web_context(const Context& context,
+                                                const std::string& local_scheme,
+                                                const WebContextPlan& plan) {
+  g_autoptr(WebKitWebsiteDataManager) data =
+      create_data_manager(context.manifest.identity.identifier, plan.data_directory);
   auto owned =
       GObjectRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data));
   WebKitWebContext* web_context = owned.get();
@@ -86,8 +89,8 @@ Result<GObjectRef<WebKitWebContext>> create_web_context(
   webkit_web_context_set_sandbox_enabled(web_context, TRUE);
   load_web_process_module(web_context);
 
-  if (Result<void> trusted = trust_certificates(web_context, context); !trusted)
-    return std::move(trusted).take_error();
+  for (const auto& [certificate, host] : plan.certificates)
+    webkit_web_context_allow_tls_certificate_for_host(web_context, certificate.get(), host.c_str());
   register_local_scheme(web_context, local_scheme, context.content);
   Bridge::take_requests_of(web_context);
   g_signal_connect(web_context, "download-started", G_CALLBACK(refuse_download_without_view),

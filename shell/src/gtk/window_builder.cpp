@@ -57,11 +57,12 @@ Result<Window*> WindowBuilder::build() {
   Result<std::string> address = start_address(decl_, impl.local_scheme);
   SHELL_RETURN_IF_FAILED(address);
 
+  // The window shows itself before the web context is made; what can fail fails here.
+  std::optional<WebContextPlan> web_context_plan;
   if (!impl.web_context) {
-    Result<GObjectRef<WebKitWebContext>> web_context =
-        create_web_context(impl.context, impl.local_scheme, decl_.data_directory);
-    SHELL_RETURN_IF_FAILED(web_context);
-    impl.web_context = std::move(web_context.value());
+    Result<WebContextPlan> plan = plan_web_context(impl.context, decl_.data_directory);
+    SHELL_RETURN_IF_FAILED(plan);
+    web_context_plan = std::move(plan.value());
   }
 
   std::string error_page;
@@ -88,9 +89,9 @@ Result<Window*> WindowBuilder::build() {
                     open_link_label_,
                     developer_tools_,
                     permission_prompts_,
-                    data_folder(decl_, impl.context.manifest.identity.identifier)};
-  std::unique_ptr<ShellWindow> window =
-      ShellWindow::open(app_, impl.web_context.get(), std::move(parts));
+                    data_folder(decl_, impl.context.manifest.identity.identifier),
+                    std::move(web_context_plan)};
+  std::unique_ptr<ShellWindow> window = ShellWindow::open(app_, std::move(parts));
   Window* handle = window.get();
   impl.windows.emplace(decl_.label, std::move(window));
   return handle;

@@ -6,11 +6,14 @@ namespace shell {
 
 WindowKeys::~WindowKeys() { disconnect(); }
 
-void WindowKeys::connect(GtkWidget* toplevel, WebKitWebView* view) {
+void WindowKeys::watch(GtkWidget* toplevel) {
   toplevel_ = toplevel;
-  view_ = view;
   g_signal_connect(toplevel, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(toplevel, "window-state-event", G_CALLBACK(on_window_state), this);
+}
+
+void WindowKeys::attach(WebKitWebView* view) {
+  view_ = view;
   g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), this);
   g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_page_fullscreen), this);
   g_signal_connect(view, "leave-fullscreen", G_CALLBACK(on_page_fullscreen_left), this);
@@ -39,6 +42,8 @@ bool WindowKeys::handle_key(const GdkEventKey* event) {
   if (others) return false;
   const guint key = gdk_keyval_to_lower(event->keyval);
   GtkWindow* window = GTK_WINDOW(toplevel_);
+  // Until the page's view exists only the window's own keys act.
+  if (view_ == nullptr && (ctrl || key == GDK_KEY_F5)) return false;
 
   if (!ctrl) {
     switch (key) {

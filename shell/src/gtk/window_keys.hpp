@@ -18,7 +18,10 @@ class WindowKeys {
   WindowKeys(const WindowKeys&) = delete;
   WindowKeys& operator=(const WindowKeys&) = delete;
 
-  void connect(GtkWidget* toplevel, WebKitWebView* view);
+  // The window's keys and its full-screen state, from before its page's view exists.
+  void watch(GtkWidget* toplevel);
+  // The view, once it exists: its wheel, the page's full screen and the keys that act on it.
+  void attach(WebKitWebView* view);
   void disconnect();
 
  private:

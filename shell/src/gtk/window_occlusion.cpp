@@ -2,12 +2,16 @@
 
 namespace shell {
 
-void WindowOcclusion::connect(GtkWidget* toplevel, GtkWidget* view) {
+void WindowOcclusion::watch(GtkWidget* toplevel) {
   disconnect();
   toplevel_ = toplevel;
-  view_ = view;
   gtk_widget_add_events(toplevel, GDK_VISIBILITY_NOTIFY_MASK);
   handler_ = g_signal_connect(toplevel, "visibility-notify-event", G_CALLBACK(on_visibility), this);
+}
+
+void WindowOcclusion::attach(GtkWidget* view) {
+  view_ = view;
+  if (obscured_) show_view(false);
 }
 
 void WindowOcclusion::disconnect() {
@@ -15,9 +19,11 @@ void WindowOcclusion::disconnect() {
   toplevel_ = nullptr;
   view_ = nullptr;
   handler_ = 0;
+  obscured_ = false;
 }
 
 void WindowOcclusion::reveal() {
+  obscured_ = false;
   if (view_ != nullptr) show_view(true);
 }
 
@@ -35,7 +41,9 @@ void WindowOcclusion::show_view(bool seen) {
 
 gboolean WindowOcclusion::on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self) {
   try {
-    static_cast<WindowOcclusion*>(self)->show_view(event->state != GDK_VISIBILITY_FULLY_OBSCURED);
+    auto* occlusion = static_cast<WindowOcclusion*>(self);
+    occlusion->obscured_ = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
+    if (occlusion->view_ != nullptr) occlusion->show_view(!occlusion->obscured_);
   } catch (...) {
     // Nothing here throws; the view keeps its state.
   }

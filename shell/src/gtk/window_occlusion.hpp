@@ -18,8 +18,10 @@ class WindowOcclusion {
   WindowOcclusion(const WindowOcclusion&) = delete;
   WindowOcclusion& operator=(const WindowOcclusion&) = delete;
 
-  // Watches `toplevel` (before it is realized) for `view`, which it holds inside.
-  void connect(GtkWidget* toplevel, GtkWidget* view);
+  // Watches `toplevel`, from before it is shown; `view`, which it holds inside, may come
+  // later and then takes the state last reported.
+  void watch(GtkWidget* toplevel);
+  void attach(GtkWidget* view);
   void disconnect();
   // The window is being brought forward: the view is mapped at once, so that what the page
   // does next (a notification's click) already sees it visible, before the server's report.
@@ -32,6 +34,7 @@ class WindowOcclusion {
   GtkWidget* toplevel_ = nullptr;  // weak: the handler goes with disconnect()
   GtkWidget* view_ = nullptr;
   gulong handler_ = 0;
+  bool obscured_ = false;        // as the server last reported
   bool view_had_focus_ = false;  // when it was last unmapped
 };
 
