@@ -10,6 +10,7 @@
 #include "gtk/accessibility_bus.hpp"
 #include "gtk/app_impl.hpp"
 #include "gtk/builtin_registration.hpp"
+#include "posix/render_node.hpp"
 #include "shell/gtk/app.hpp"
 
 namespace shell {
@@ -52,6 +53,7 @@ Result<std::unique_ptr<App>> AppBuilder::build(Context context) && {
   settle_accessibility_bus();
 
   auto impl = std::make_unique<App::Impl>();
+  impl->has_gpu = can_open_render_node();
   impl->context = std::move(context);
   impl->state = std::move(state_);
   impl->commands = std::move(commands_);

@@ -1,0 +1,10 @@
+#pragma once
+// Whether this user can reach a GPU: a DRM render node ("renderD<n>") in `folder` (the
+// system's is /dev/dri) that opens for reading and writing. Without one, every OpenGL drawing
+// of the program is done by the processor (Mesa's software renderer).
+
+namespace shell {
+
+bool can_open_render_node(const char* folder = "/dev/dri");
+
+}  // namespace shell
