@@ -1,6 +1,8 @@
 #include "posix/render_node.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -17,8 +19,11 @@ bool can_open_render_node(const char* folder) {
   if (!listing) return false;
   while (const dirent* entry = ::readdir(listing.value().get())) {
     if (std::strncmp(entry->d_name, "renderD", 7) != 0) continue;
-    UniqueFd node(::openat(dri.get(), entry->d_name, O_RDWR | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
-    if (node) return true;
+    // Asked, not opened: opening a GPU's node can wake it from its power saving.
+    struct stat node {};
+    if (::fstatat(dri.get(), entry->d_name, &node, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(node.st_mode) || S_ISLNK(node.st_mode)) continue;
+    if (::faccessat(dri.get(), entry->d_name, R_OK | W_OK, AT_EACCESS) == 0) return true;
   }
   return false;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Whether this user can reach a GPU: a DRM render node ("renderD<n>") in `folder` (the
-// system's is /dev/dri) that opens for reading and writing. Without one, every OpenGL drawing
-// of the program is done by the processor (Mesa's software renderer).
+// system's is /dev/dri) that the user may read and write. The nodes are not opened. Without one,
+// every OpenGL drawing of the program is done by the processor (Mesa's software renderer).
 
 namespace shell {
 
