@@ -40,7 +40,7 @@ TEST(RenderNode, OnlyARenderNodeThatOpensCounts) {
       if (entry.kind == Entry::kFolder) ASSERT_EQ(mkdir((dri / entry.name).c_str(), 0700), 0);
       else std::ofstream(dri / entry.name).put('x');
     }
-    EXPECT_EQ(shell::can_open_render_node(dri.path().c_str()), c.expected) << c.what;
+    EXPECT_EQ(shell::may_use_render_node(dri.path().c_str()), c.expected) << c.what;
   }
-  EXPECT_FALSE(shell::can_open_render_node("/nonexistent/dri"));
+  EXPECT_FALSE(shell::may_use_render_node("/nonexistent/dri"));
 }

@@ -53,7 +53,7 @@ Result<std::unique_ptr<App>> AppBuilder::build(Context context) && {
   settle_accessibility_bus();
 
   auto impl = std::make_unique<App::Impl>();
-  impl->has_gpu = can_open_render_node();
+  impl->has_gpu = may_use_render_node();
   impl->context = std::move(context);
   impl->state = std::move(state_);
   impl->commands = std::move(commands_);

@@ -12,7 +12,7 @@
 
 namespace shell {
 
-bool can_open_render_node(const char* folder) {
+bool may_use_render_node(const char* folder) {
   UniqueFd dri(::open(folder, kOpenFolderFlags));
   if (!dri) return false;
   Result<FolderListing> listing = list_folder(dri.get());

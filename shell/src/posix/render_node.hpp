@@ -5,6 +5,6 @@
 
 namespace shell {
 
-bool can_open_render_node(const char* folder = "/dev/dri");
+bool may_use_render_node(const char* folder = "/dev/dri");
 
 }  // namespace shell
