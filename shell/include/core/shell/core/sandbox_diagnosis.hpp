@@ -45,7 +45,7 @@ bool runtime_folder_blocks_sandbox(std::string_view runtime_folder);
 // `mount_errno`. The settings are the texts of the /proc/sys files, absent when there is none.
 struct SandboxReadings {
   bool launcher_present = true;
-  std::string runtime_folder;  // the folder the web view gives its sandboxed processes
+  std::string runtime_folder = std::string();  // the one the web view gives its sandbox
   int probe_errno = 0;
   int mount_errno = 0;
   bool user_namespace = true;  // the probe asked for a user namespace
