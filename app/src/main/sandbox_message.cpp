@@ -22,6 +22,11 @@ std::string cause_and_remedy(const shell::SandboxProblem& problem) {
       return "система не разрешает этому пользователю создавать пространства имён (так бывает "
              "в chroot, в контейнере и под запретом seccomp) — запустите программу в обычном "
              "сеансе или разрешите пространства имён пользователей в настройках контейнера.";
+    case shell::SandboxBlocker::RuntimeFolderLinked:
+      return "её папка времени выполнения «" + problem.detail +
+             "» лежит в /var/tmp или /var/run, а их песочница заменяет ссылками — задайте "
+             "XDG_RUNTIME_DIR папкой вне них (её обычно задаёт вход в сеанс: /run/user/<UID>) "
+             "или перенесите домашнюю папку.";
     case shell::SandboxBlocker::Failed: break;
   }
   return "не удалось создать пространства имён (" + problem.detail + ").";

@@ -22,7 +22,7 @@
 #include "shell/gtk/app.hpp"
 #include "shell/gtk/error_dialog.hpp"
 #include "shell/gtk/single_instance.hpp"
-#include "shell/posix/web_sandbox.hpp"
+#include "shell/gtk/web_sandbox.hpp"
 
 namespace quillmarch {
 
@@ -80,7 +80,7 @@ int start_program(shell::InstanceClaim claim) {
   shell::App& app = *built.value();
   if (app.quitting()) return app.run();
   // Page content runs only in the sandbox: where it cannot start, say why and end.
-  if (std::optional<shell::SandboxProblem> sandbox = shell::check_web_sandbox()) {
+  if (std::optional<shell::SandboxProblem> sandbox = shell::check_web_view_sandbox()) {
     const int status = failed_to_open(sandbox_message(*sandbox, false));
     shell::show_fatal_error(app, "Не удалось открыть Quillmarch Studio",
                             sandbox_message(*sandbox, true));

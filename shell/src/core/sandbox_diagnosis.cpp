@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "shell/core/sandbox_diagnosis.hpp"
 
@@ -24,9 +26,31 @@ std::string error_text(const char* step, int error) {
 
 }  // namespace
 
+bool runtime_folder_blocks_sandbox(std::string_view runtime_folder) {
+  if (runtime_folder.empty() || runtime_folder.front() != '/') return false;
+  std::vector<std::string_view> names;
+  while (!runtime_folder.empty()) {
+    const std::size_t slash = runtime_folder.find('/');
+    const std::string_view name = runtime_folder.substr(0, slash);
+    runtime_folder.remove_prefix(slash == std::string_view::npos ? runtime_folder.size()
+                                                                 : slash + 1);
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      if (!names.empty()) names.pop_back();
+      continue;
+    }
+    names.push_back(name);
+    if (names.size() == 2 && names[0] == "var" && (names[1] == "tmp" || names[1] == "run"))
+      return true;
+  }
+  return false;
+}
+
 std::optional<SandboxProblem> diagnose_sandbox(const SandboxReadings& r) {
   if (!r.launcher_present)
     return SandboxProblem{SandboxBlocker::LauncherMissing, "bwrap not found"};
+  if (runtime_folder_blocks_sandbox(r.runtime_folder))
+    return SandboxProblem{SandboxBlocker::RuntimeFolderLinked, r.runtime_folder};
   if (r.probe_errno == 0 && r.mount_errno == 0) return std::nullopt;
 
   if (r.probe_errno == 0) {

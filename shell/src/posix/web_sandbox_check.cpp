@@ -74,13 +74,12 @@ ProbeResult probe(bool user_namespace) {
 
 }  // namespace
 
-std::optional<SandboxProblem> check_web_sandbox() {
+std::optional<SandboxProblem> check_web_sandbox(const std::string& runtime_folder) {
   SandboxReadings readings;
+  readings.runtime_folder = runtime_folder;
   struct stat launcher;
-  if (::stat(kLauncher, &launcher) != 0) {
-    readings.launcher_present = false;
-    return diagnose_sandbox(readings);
-  }
+  readings.launcher_present = ::stat(kLauncher, &launcher) == 0;
+  if (auto problem = diagnose_sandbox(readings)) return problem;
   // Installed setuid root, bwrap makes its namespaces with its own rights.
   if ((launcher.st_mode & S_ISUID) != 0 && launcher.st_uid == 0) return std::nullopt;
 

@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace shell {
 
@@ -21,19 +22,30 @@ enum class SandboxBlocker {
   UserNamespaceLimit,   // user.max_user_namespaces is 0, or its limit is reached
   AppArmorRestricted,   // kernel.apparmor_restrict_unprivileged_userns = 1 and no profile allows it
   NotPermitted,         // refused otherwise: a chroot, a container, a seccomp or security policy
+  RuntimeFolderLinked,  // the runtime folder lies under /var/tmp or /var/run, which bwrap links
   Failed,               // any other error
 };
 
 struct SandboxProblem {
   SandboxBlocker blocker;
-  std::string detail;  // the failing step and the system's error text, for the technically minded
+  // The failing step and the system's error text, for the technically minded; for
+  // RuntimeFolderLinked, the runtime folder.
+  std::string detail;
 };
+
+// bwrap makes the sandbox's runtime folder (XDG_RUNTIME_DIR, or the cache folder when that is
+// unset) before it links /var/tmp to /tmp and /var/run to /run inside the sandbox; a runtime
+// folder under either makes that a folder first, so the link fails ("Can't make symlink at
+// /var/tmp: File exists") and the web process never starts. Judged on the path as written,
+// as bwrap walks it: "." and ".." resolved by name, repeated slashes as one.
+bool runtime_folder_blocks_sandbox(std::string_view runtime_folder);
 
 // What the system's settings and the probe's outcome say. `probe_errno` is the error of
 // creating the namespaces, or 0 when that worked and making the mounts private failed with
 // `mount_errno`. The settings are the texts of the /proc/sys files, absent when there is none.
 struct SandboxReadings {
   bool launcher_present = true;
+  std::string runtime_folder = std::string();  // the one the web view gives its sandbox
   int probe_errno = 0;
   int mount_errno = 0;
   bool user_namespace = true;  // the probe asked for a user namespace
