@@ -228,6 +228,11 @@ IncomingHandoff::Progress IncomingHandoff::read_available() {
   }
 }
 
+bool IncomingHandoff::heard_from() const {
+  char byte = 0;
+  return heard_from_ || ::recv(fd_.get(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
 void IncomingHandoff::read_trailer() {
   char buffer[kMaxTrailerSize];
   while (trailer_.size() < kMaxTrailerSize) {

@@ -87,8 +87,9 @@ class IncomingHandoff {
   const FrameReader& frame() const { return frame_; }
   // Up to kMaxTrailerSize bytes that arrived with or right after the frame.
   const std::string& trailer() const { return trailer_; }
-  // Whether the peer has sent anything yet: a launch writes as soon as it has connected.
-  bool heard_from() const { return heard_from_; }
+  // Whether the peer has sent anything yet, read or still waiting to be: a launch writes as
+  // soon as it has connected.
+  bool heard_from() const;
   // The connection, to be answered (answer_and_close) once the message has been handled.
   UniqueFd take_connection() { return std::move(fd_); }
 
