@@ -2,8 +2,6 @@
 writing, more than the running instance keeps at once: a real second launch still gets
 through, raises the window and ends with status 0."""
 
-import sys
-
 import harness
 from test_shell_single_instance import InstanceTestCase, listening_for_hand_offs
 
@@ -29,8 +27,8 @@ class IdleConnectionsTest(InstanceTestCase):
         socket_path = listening_for_hand_offs(first)
         self.assertIsNotNone(socket_path)
         self.cover(window)
-        holder = self.launch("-c", HOLD_CONNECTIONS, socket_path, str(IDLE_CONNECTIONS),
-                             program=sys.executable)
+        holder = self.launch("-I", "-c", HOLD_CONNECTIONS, socket_path, str(IDLE_CONNECTIONS),
+                             program=harness._system_python())
         self.wait_until(lambda: "holding" in holder.stdout,
                         "the idle connections to be open")
         self.assertTrue(holder.running(), holder.stderr)
