@@ -91,6 +91,7 @@ CheckResult check_single_instance(const std::string& identifier, const Handoff& 
     }
     std::this_thread::sleep_for(timing.interval);
   }
+  result.handoff = HandoffOutcome::NotFound;
   if (lock.outcome == InstanceLock::Outcome::Failed) {
     // Without the lock we cannot know whether a socket there is stale: leave it alone.
     result.problem = lock.error;
