@@ -25,6 +25,7 @@ namespace {
 const char* outcome_name(si::HandoffOutcome outcome) {
   switch (outcome) {
     case si::HandoffOutcome::Delivered: return "delivered";
+    case si::HandoffOutcome::Declined: return "declined";
     case si::HandoffOutcome::NotFound: return "not-found";
     case si::HandoffOutcome::TimedOut: return "timed-out";
     case si::HandoffOutcome::Failed: return "failed";

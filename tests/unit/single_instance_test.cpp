@@ -22,6 +22,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/handoff_message.hpp"
@@ -81,6 +82,16 @@ bool peer_closed(int fd) {
   if (poll(&p, 1, 0) <= 0) return false;
   char byte;
   return recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+// The byte the receiver answered before it closed the connection; nothing when it closed
+// without one, or has not answered yet.
+std::optional<char> answer_on(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0) return std::nullopt;
+  char byte = 0;
+  if (recv(fd, &byte, 1, MSG_DONTWAIT) != 1) return std::nullopt;
+  return byte;
 }
 
 // Runs the default main context until `done` holds or a generous deadline passes.
@@ -669,6 +680,42 @@ TEST(SingleInstanceCheck, GivesUpAfterFortyTriesWhenTheHolderHasNoSocket) {
   EXPECT_LT(took, 15s);
 }
 
+// The running instance begins to close while a launch waits on its socket: the launch is
+// declined, takes the lock once it is free and runs as the first instance; while the lock
+// stays held it ends after its tries, as when nobody listens.
+TEST(SingleInstanceCheck, ALaunchDeclinedByAClosingInstanceRunsOnceTheLockIsFree) {
+  struct Case {
+    const char* name;
+    std::optional<std::chrono::milliseconds> lock_held_for;  // nothing: never let go
+    std::string launch_says;
+  } cases[] = {
+      {"the lock goes at once", 0ms, "first"},
+      {"the lock goes a while later", 400ms, "first"},
+      {"the lock stays held", std::nullopt, "second not-found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder t;
+    auto first = si::check_single_instance(kId, {{"q"}, "/"}, private_dir(t.path()));
+    ASSERT_FALSE(first.second_launch);
+    ASSERT_TRUE(first.listener.valid()) << first.problem;
+    Probe launch(t.path(), {"x"});
+    pollfd waiting{first.listener.get(), POLLIN, 0};
+    ASSERT_EQ(poll(&waiting, 1, 20000), 1) << "the launch never connected";
+
+    si::HandoffReceiver receiver(std::move(first.listener), [](const si::Handoff&) {}, {});
+    receiver.stop();
+    si::remove_bound_socket(first.socket_file);
+    if (c.lock_held_for) {
+      std::this_thread::sleep_for(*c.lock_held_for);
+      first.lock.reset();
+    }
+    EXPECT_EQ(launch.read_line(), c.launch_says);
+    launch.close_input();
+    EXPECT_EQ(launch.wait_exit(), 0);
+  }
+}
+
 TEST(HandOff, EndsAtTheDeadlineWhenTheReceiverNeverAnswers) {
   TempFolder t;
   auto folder = open_folder(t.path());
@@ -681,6 +728,41 @@ TEST(HandOff, EndsAtTheDeadlineWhenTheReceiverNeverAnswers) {
             si::HandoffOutcome::TimedOut);
   EXPECT_GE(Clock::now() - start, 300ms);
   EXPECT_LT(Clock::now() - start, 10s);
+}
+
+TEST(HandOff, TakesTheReceiversAnswer) {
+  struct Case {
+    const char* name;
+    std::function<void(shell::UniqueFd)> answer;  // given the connection, the frame read
+    si::HandoffOutcome outcome;
+  } cases[] = {
+      {"taken", [](shell::UniqueFd c) { si::answer_and_close(std::move(c), si::kTakenAnswer); },
+       si::HandoffOutcome::Delivered},
+      {"declined",
+       [](shell::UniqueFd c) { si::answer_and_close(std::move(c), si::kDeclinedAnswer); },
+       si::HandoffOutcome::Declined},
+      {"closed without an answer, as older receivers do", [](shell::UniqueFd) {},
+       si::HandoffOutcome::Delivered},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder t;
+    auto folder = open_folder(t.path());
+    auto listener = si::listen_for_handoffs(folder, "sock");
+    ASSERT_TRUE(listener.ok()) << listener.error();
+    const std::string frame = si::frame_message(si::kHandoffId, std::string("/w\0q", 4));
+    auto sending = std::async(std::launch::async, [&] {
+      return si::hand_off_once(t / "sock", frame, "", Clock::now() + 20s);
+    });
+    pollfd p{listener->socket.get(), POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 20000), 1);
+    shell::UniqueFd connection(accept4(listener->socket.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    std::string received(frame.size(), '\0');
+    ASSERT_EQ(recv(connection.get(), received.data(), received.size(), MSG_WAITALL),
+              static_cast<ssize_t>(frame.size()));
+    c.answer(std::move(connection));
+    EXPECT_EQ(sending.get(), c.outcome);
+  }
 }
 
 TEST(HandoffSocketRemoval, RemovesTheSocketItBoundAndNothingThatTookItsPlace) {
@@ -892,6 +974,72 @@ TEST_F(Receiving, APeerThatHangsUpHalfwayIsDropped) {
   EXPECT_EQ(finish(sending), si::HandoffOutcome::Delivered);
   ASSERT_EQ(received_.size(), 1u);
   EXPECT_EQ(received_[0].cwd, "/next");
+}
+
+// The running instance stops taking hand-offs when it begins to close: every connection it
+// has not handled, accepted or still waiting, is declined, and new ones are refused.
+TEST_F(Receiving, StoppingDeclinesEveryConnectionNotYetHandledAndRefusesNewOnes) {
+  start();
+  auto silent = connect_to(socket_path());
+  auto half = connect_to(socket_path());
+  ASSERT_TRUE(silent.valid() && half.valid());
+  send_all(half.get(), si::frame_message(si::kHandoffId, "/w").substr(0, 6));
+  // Handled after the two were accepted: they are connections of the receiver now.
+  auto sending = send_async(si::frame_message(si::kHandoffId, "/first"));
+  EXPECT_EQ(finish(sending), si::HandoffOutcome::Delivered);
+  auto waiting = connect_to(socket_path());  // not accepted: the loop does not run
+  ASSERT_TRUE(waiting.valid());
+
+  receiver_->stop();
+  for (int fd : {silent.get(), half.get(), waiting.get()})
+    EXPECT_EQ(answer_on(fd), si::kDeclinedAnswer) << "connection " << fd;
+  EXPECT_FALSE(connect_to(socket_path()).valid());
+  ASSERT_EQ(received_.size(), 1u);
+  EXPECT_EQ(received_[0].cwd, "/first");
+  receiver_->stop();  // again: nothing more happens
+}
+
+// Other programs of the user hold connections open, silent or half-sent, past the limit: a
+// launch still gets through at once, in place of the oldest that has sent nothing, else the
+// oldest of all.
+TEST(HandoffReceiverLimits, AFullTableGivesWayToALaunch) {
+  const std::string half_frame = si::frame_message(si::kHandoffId, "/w").substr(0, 6);
+  struct Case {
+    const char* name;
+    std::string peers;     // in the order they connect: s silent, h half-sent
+    std::string declined;  // d for each the receiver let go, else -
+  } cases[] = {
+      {"silent ones", "ssssss", "ddd---"},
+      {"half-sent ones", "hhhhhh", "ddd---"},
+      {"silent ones go before a half-sent one", "hsssss", "-ddd--"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder t;
+    auto folder = open_folder(t.path());
+    auto listener = si::listen_for_handoffs(folder, "sock");
+    ASSERT_TRUE(listener.ok()) << listener.error();
+    std::vector<si::Handoff> received;
+    si::HandoffReceiver receiver(std::move(listener->socket),
+                                 [&](const si::Handoff& h) { received.push_back(h); },
+                                 {.read_deadline = 60s, .max_connections = 4});
+    std::vector<shell::UniqueFd> peers;
+    for (char kind : c.peers) {
+      peers.push_back(connect_to(t / "sock"));
+      ASSERT_TRUE(peers.back().valid());
+      if (kind == 'h') send_all(peers.back().get(), half_frame);
+    }
+    auto sending = std::async(std::launch::async, [path = t / "sock"] {
+      return si::hand_off(path, si::frame_message(si::kHandoffId, "/launch"), "");
+    });
+    ASSERT_TRUE(run_loop_until([&] { return sending.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_EQ(sending.get(), si::HandoffOutcome::Delivered);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].cwd, "/launch");
+    std::string declined;
+    for (auto& peer : peers) declined += answer_on(peer.get()) == si::kDeclinedAnswer ? 'd' : '-';
+    EXPECT_EQ(declined, c.declined);
+  }
 }
 
 // --- Many launches at once -----------------------------------------------------------------

@@ -60,6 +60,8 @@ std::string frame_message(std::uint32_t id, std::string_view payload) {
   return frame;
 }
 
+bool handoff_taken(std::optional<char> answer) { return answer != kDeclinedAnswer; }
+
 bool is_activation_token(std::string_view token) {
   return !token.empty() && token.size() <= kMaxActivationTokenSize &&
          std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c <= '~'; });

@@ -15,6 +15,12 @@
 // byte of the hand-off frame and the whole token frame in one small write, so a reader that
 // has that byte has the token frame as well: it takes what has arrived and never waits for a
 // token that an older sender will not send.
+//
+// The receiver answers with one byte once it is done with the message: kTakenAnswer when it
+// has acted on it, kDeclinedAnswer when it has not (it is closing, or let the connection go
+// for a newer one): the sender then tries again, and may become the running instance itself.
+// Receivers before the answer close the connection without a byte once they have handled the
+// message, and senders before it read up to the close and ignore what came.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +43,14 @@ inline constexpr std::uint32_t kMaxPayloadSize = 8u << 20;
 inline constexpr std::size_t kMaxActivationTokenSize = 512;
 // What a reader keeps of the bytes after the hand-off frame: one token frame at most.
 inline constexpr std::size_t kMaxTrailerSize = kFrameHeaderSize + kMaxActivationTokenSize;
+
+inline constexpr char kTakenAnswer = '\x06';
+inline constexpr char kDeclinedAnswer = '\x15';
+
+// Whether the receiver took the message, from the first byte it sent back (none when it
+// closed the connection without an answer, as readers before the answer do once they have
+// handled the message): only a declining answer says that it did not.
+bool handoff_taken(std::optional<char> answer);
 
 struct Handoff {
   std::vector<std::string> args;  // the program path first

@@ -13,14 +13,22 @@ App::Impl::Impl() = default;
 
 App::Impl::~Impl() { clean_up(); }
 
-void App::Impl::window_closed(const std::string& label) {
+void App::Impl::window_closed(App& app, const std::string& label) {
   inner_sizes.erase(label);
   if (auto it = windows.find(label); it != windows.end()) {
     // The window is inside its own callback: keep it until the clean-up.
     closed_windows.push_back(std::move(it->second));
     windows.erase(it);
   }
-  if (windows.empty() && loop != nullptr) g_main_loop_quit(loop);
+  if (!windows.empty()) return;
+  if (loop != nullptr) g_main_loop_quit(loop);
+  begin_closing(app);
+}
+
+void App::Impl::begin_closing(App& app) {
+  if (closing) return;
+  closing = true;
+  for (auto& plugin : plugins) plugin->closing(app);
 }
 
 void App::Impl::clean_up() {
@@ -94,6 +102,7 @@ int App::run() {
     g_main_loop_run(impl_->loop);
     g_source_destroy(setup);
   }
+  impl_->begin_closing(*this);
   impl_->clean_up();
   return impl_->exit_status.value_or(0);
 }
@@ -101,6 +110,7 @@ int App::run() {
 void App::quit(int status) {
   impl_->exit_status = status;
   if (impl_->loop != nullptr) g_main_loop_quit(impl_->loop);
+  impl_->begin_closing(*this);
 }
 
 bool App::quitting() const { return impl_->exit_status.has_value(); }

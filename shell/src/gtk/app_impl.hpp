@@ -39,11 +39,14 @@ struct App::Impl {
   CommandRunner runner;
   WindowSizes inner_sizes;  // read by commands on the worker thread
   bool cleaned_up = false;
+  bool closing = false;
   bool has_gpu = true;             // a GPU render node opens for the user (posix/render_node.hpp)
   std::optional<int> exit_status;  // set by App::quit()
 
   // Called when a window's toplevel is destroyed; quits the loop once no window is left.
-  void window_closed(const std::string& label);
+  void window_closed(App& app, const std::string& label);
+  // Tells each plug-in once that the application closes (Plugin::closing).
+  void begin_closing(App& app);
   // Closes the windows, waits for the running command and releases the web context.
   void clean_up();
 };

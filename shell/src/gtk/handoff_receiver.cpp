@@ -11,9 +11,16 @@ namespace {
 // little before trying again keeps the loop from spinning.
 constexpr guint kAcceptPauseMs = 100;
 
+// A message is read, and acted on, only once the loop has no event of the window system's
+// priority left: a close the user asked for before the launch has then been seen, and the
+// launch is declined rather than taken by a window that is about to go.
+constexpr gint kReadPriority = G_PRIORITY_DEFAULT + 1;
+
 GSource* attach_fd_source(GMainContext* context, int fd, GIOCondition condition,
-                          GUnixFDSourceFunc callback, gpointer data) {
+                          GUnixFDSourceFunc callback, gpointer data,
+                          gint priority = G_PRIORITY_DEFAULT) {
   GSource* source = g_unix_fd_source_new(fd, condition);
+  g_source_set_priority(source, priority);
   g_source_set_callback(source, G_SOURCE_FUNC(callback), data, nullptr);
   g_source_attach(source, context);
   return source;
@@ -57,13 +64,17 @@ HandoffReceiver::HandoffReceiver(UniqueFd listener, OnHandoff on_handoff, Limits
 }
 
 HandoffReceiver::~HandoffReceiver() {
+  stop();
+  g_main_context_unref(context_);
+}
+
+void HandoffReceiver::stop() {
+  if (stopped_) return;
+  stopped_ = true;
   destroy_source(listener_source_);
   destroy_source(pause_source_);
-  for (auto& connection : connections_) {
-    destroy_source(connection->io_source);
-    destroy_source(connection->deadline_source);
-  }
-  g_main_context_unref(context_);
+  close_listener(std::move(listener_));
+  while (!connections_.empty()) decline(connections_.front().get());
 }
 
 void HandoffReceiver::watch_listener() {
@@ -73,8 +84,12 @@ void HandoffReceiver::watch_listener() {
 gboolean HandoffReceiver::on_listener_ready(gint fd, GIOCondition, gpointer data) {
   auto* self = static_cast<HandoffReceiver*>(data);
   auto accepted = accept_pending(fd, [self](UniqueFd connection) {
-    if (self->connections_.size() < self->limits_.max_connections)
-      self->add_connection(std::move(connection));
+    if (self->connections_.size() >= self->limits_.max_connections) {
+      Connection* oldest = self->connection_to_let_go();
+      if (oldest == nullptr) return answer_and_close(std::move(connection), kDeclinedAnswer);
+      self->decline(oldest);
+    }
+    self->add_connection(std::move(connection));
   });
   if (accepted) return G_SOURCE_CONTINUE;
   release_source(self->listener_source_);
@@ -95,10 +110,23 @@ void HandoffReceiver::add_connection(UniqueFd fd) {
   Connection* c = connection.get();
   c->io_source = attach_fd_source(context_, c->incoming.fd(),
                                   static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                                  &on_connection_ready, c);
+                                  &on_connection_ready, c, kReadPriority);
   c->deadline_source = attach_timeout(context_, static_cast<guint>(limits_.read_deadline.count()),
                                       &on_connection_deadline, c);
   connections_.push_back(std::move(connection));
+}
+
+HandoffReceiver::Connection* HandoffReceiver::connection_to_let_go() {
+  for (auto& connection : connections_) {
+    if (!connection->incoming.heard_from()) return connection.get();
+  }
+  return connections_.empty() ? nullptr : connections_.front().get();
+}
+
+void HandoffReceiver::decline(Connection* connection) {
+  destroy_source(connection->io_source);
+  destroy_source(connection->deadline_source);
+  answer_and_close(drop_connection(connection), kDeclinedAnswer);
 }
 
 UniqueFd HandoffReceiver::drop_connection(Connection* connection) {
@@ -121,15 +149,16 @@ gboolean HandoffReceiver::on_connection_ready(gint, GIOCondition, gpointer data)
   }
   release_source(connection->io_source);
   destroy_source(connection->deadline_source);
-  // Closed only after the message is handled: the sender waits for that.
+  // Answered only after the message is handled: the sender waits for that. A message that is
+  // no hand-off is closed without an answer, so that its sender does not send it again.
   UniqueFd socket = self->drop_connection(connection);
-  if (handoff) {
-    try {
-      self->on_handoff_(*handoff);
-    } catch (...) {
-      // Nothing may unwind into the main loop; the hand-off is simply over.
-    }
+  if (!handoff) return G_SOURCE_REMOVE;
+  try {
+    self->on_handoff_(*handoff);
+  } catch (...) {
+    // Nothing may unwind into the main loop; the hand-off is over, as it is when taken.
   }
+  answer_and_close(std::move(socket), self->stopped_ ? kDeclinedAnswer : kTakenAnswer);
   return G_SOURCE_REMOVE;
 }
 
@@ -137,7 +166,7 @@ gboolean HandoffReceiver::on_connection_deadline(gpointer data) {
   auto* connection = static_cast<Connection*>(data);
   release_source(connection->deadline_source);
   destroy_source(connection->io_source);
-  connection->owner->drop_connection(connection);
+  answer_and_close(connection->owner->drop_connection(connection), kDeclinedAnswer);
   return G_SOURCE_REMOVE;
 }
 

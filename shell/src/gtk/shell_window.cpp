@@ -185,7 +185,7 @@ void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<ShellWindow*>(self);
   window->disconnect_parts();
   try {
-    window->app_.impl().window_closed(window->label_);
+    window->app_.impl().window_closed(window->app_, window->label_);
   } catch (...) {
     // Out of memory while closing: the loop still ends below when no window is left.
   }

@@ -12,8 +12,8 @@ namespace {
 
 using single_instance::HandoffReceiver;
 
-// The application keeps its plug-ins until it goes, and with this one the claim: the lock and
-// the hand-off socket stay for the whole run.
+// The application keeps its plug-ins until it goes, and this one the claim until the
+// application begins to close: the lock and the hand-off socket stay until then.
 class SingleInstancePlugin final : public Plugin {
  public:
   SingleInstancePlugin(ActivationCallback on_activation, std::optional<InstanceClaim> claim)
@@ -42,10 +42,19 @@ class SingleInstancePlugin final : public Plugin {
     return PluginOutcome{};
   }
 
+  // From here on a launch must not hand over to this instance, whose window is gone: it is
+  // declined, or finds no socket, and once the lock is free it becomes the running instance
+  // itself, while this one may still take a while to end.
+  void closing(App&) override {
+    if (receiver_) receiver_->stop();
+    claim_.reset();
+  }
+
  private:
   ActivationCallback on_activation_;
   std::optional<InstanceClaim> claim_;
   // Declared after the claim: it stops listening before the claim lets the socket file go.
+  // Stopped, never destroyed, when closing begins: that may happen inside its own callback.
   std::unique_ptr<HandoffReceiver> receiver_;
 };
 

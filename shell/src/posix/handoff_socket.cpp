@@ -70,6 +70,33 @@ std::optional<HandoffOutcome> send_all(int fd, std::string_view bytes, Clock::ti
   return std::nullopt;
 }
 
+HandoffOutcome outcome_of(std::optional<char> answer) {
+  return handoff_taken(answer) ? HandoffOutcome::Delivered : HandoffOutcome::Declined;
+}
+
+// A receiver that declines a connection before it has read all of it breaks the sending.
+HandoffOutcome after_failed_send(int fd) {
+  char answer = 0;
+  if (::recv(fd, &answer, 1, MSG_DONTWAIT) == 1 && answer == kDeclinedAnswer)
+    return HandoffOutcome::Declined;
+  return HandoffOutcome::Failed;
+}
+
+HandoffOutcome await_answer(int fd, Clock::time_point deadline) {
+  for (;;) {
+    char answer = 0;
+    ssize_t n = ::recv(fd, &answer, 1, 0);
+    if (n == 1) return outcome_of(answer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      if (!wait_for(fd, POLLIN, deadline)) return HandoffOutcome::TimedOut;
+      continue;
+    }
+    // Closed, or reset by a receiver that closed with bytes of ours unread: no answer.
+    return outcome_of(std::nullopt);
+  }
+}
+
 HandoffOutcome send_and_wait(int fd, std::string_view frame, std::string_view token_frame,
                              Clock::time_point deadline) {
   // A write this small is queued whole on a Unix stream socket (or refused whole while the
@@ -82,17 +109,12 @@ HandoffOutcome send_and_wait(int fd, std::string_view frame, std::string_view to
     tail.push_back(frame.back());
     tail.append(token_frame);
   }
-  if (auto failed = send_all(fd, head, deadline)) return *failed;
-  if (auto failed = send_all(fd, tail, deadline)) return *failed;
-  // The receiver closes the connection once it has handled the message.
-  for (;;) {
-    char discard[64];
-    ssize_t n = ::recv(fd, discard, sizeof discard, 0);
-    if (n == 0) return HandoffOutcome::Delivered;
-    if (n > 0 || errno == EINTR) continue;
-    if (errno != EAGAIN) return HandoffOutcome::Delivered;  // reset by a receiver that is gone
-    if (!wait_for(fd, POLLIN, deadline)) return HandoffOutcome::TimedOut;
+  for (std::string_view part : {head, std::string_view(tail)}) {
+    if (auto failed = send_all(fd, part, deadline)) {
+      return *failed == HandoffOutcome::Failed ? after_failed_send(fd) : *failed;
+    }
   }
+  return await_answer(fd, deadline);
 }
 
 // What is at `name` in the folder right after binding; the folder is left invalid when that
@@ -169,11 +191,27 @@ Result<void> accept_pending(int listener, const std::function<void(UniqueFd)>& o
   }
 }
 
+void answer_and_close(UniqueFd connection, char answer) {
+  while (::send(connection.get(), &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT) < 0 && errno == EINTR) {
+  }
+}
+
+void close_listener(UniqueFd listener) {
+  if (!listener) return;
+  // A Unix listener shut for reading refuses new connections and still hands out the ones
+  // already waiting; closing it at once would reset those, which reads as no answer.
+  ::shutdown(listener.get(), SHUT_RD);
+  (void)accept_pending(listener.get(), [](UniqueFd connection) {
+    answer_and_close(std::move(connection), kDeclinedAnswer);
+  });
+}
+
 IncomingHandoff::Progress IncomingHandoff::read_available() {
   char buffer[65536];
   for (;;) {
     ssize_t n = ::recv(fd_.get(), buffer, sizeof buffer, 0);
     if (n > 0) {
+      heard_from_ = true;
       std::string_view bytes(buffer, static_cast<std::size_t>(n));
       std::size_t taken = frame_.feed(bytes);
       if (frame_.state() == FrameReader::State::Complete) {
@@ -190,6 +228,11 @@ IncomingHandoff::Progress IncomingHandoff::read_available() {
   }
 }
 
+bool IncomingHandoff::heard_from() const {
+  char byte = 0;
+  return heard_from_ || ::recv(fd_.get(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
 void IncomingHandoff::read_trailer() {
   char buffer[kMaxTrailerSize];
   while (trailer_.size() < kMaxTrailerSize) {
@@ -204,19 +247,28 @@ void IncomingHandoff::read_trailer() {
   }
 }
 
-HandoffOutcome hand_off(const std::string& path, std::string_view frame,
-                        std::string_view token_frame, const HandoffTiming& timing) {
+HandoffOutcome hand_off_once(const std::string& path, std::string_view frame,
+                             std::string_view token_frame, Clock::time_point deadline) {
   auto address = socket_address(path);
   if (!address) return HandoffOutcome::Failed;
+  UniqueFd fd = stream_socket();
+  if (!fd) return HandoffOutcome::Failed;
+  // A missing socket, a stale one, one that refuses connections and one whose queue is full
+  // all count as not found.
+  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0)
+    return HandoffOutcome::NotFound;
+  return send_and_wait(fd.get(), frame, token_frame, deadline);
+}
+
+HandoffOutcome hand_off(const std::string& path, std::string_view frame,
+                        std::string_view token_frame, const HandoffTiming& timing) {
+  HandoffOutcome outcome = HandoffOutcome::NotFound;
   for (int attempt = 1; attempt <= timing.attempts; ++attempt) {
-    UniqueFd fd = stream_socket();
-    if (!fd) return HandoffOutcome::Failed;
-    // A missing socket, a stale one and one whose queue is full all count as not found yet.
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0)
-      return send_and_wait(fd.get(), frame, token_frame, Clock::now() + timing.send_timeout);
+    outcome = hand_off_once(path, frame, token_frame, Clock::now() + timing.send_timeout);
+    if (outcome != HandoffOutcome::NotFound && outcome != HandoffOutcome::Declined) break;
     if (attempt < timing.attempts) std::this_thread::sleep_for(timing.interval);
   }
-  return HandoffOutcome::NotFound;
+  return outcome;
 }
 
 }  // namespace shell::single_instance

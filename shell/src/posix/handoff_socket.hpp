@@ -64,6 +64,14 @@ class SocketFileRemoval {
 // system error text when accepting fails for a reason other than "nothing left".
 Result<void> accept_pending(int listener, const std::function<void(UniqueFd)>& on_connection);
 
+// Sends `answer` (kTakenAnswer or kDeclinedAnswer) without waiting, then closes the connection.
+// A peer that is gone already is no error.
+void answer_and_close(UniqueFd connection, char answer);
+
+// Closes the listener so that no connection is ever lost unanswered: new connections are
+// refused from here on, and each one waiting to be accepted is declined.
+void close_listener(UniqueFd listener);
+
 // One incoming connection, read without blocking as its bytes arrive.
 class IncomingHandoff {
  public:
@@ -79,7 +87,10 @@ class IncomingHandoff {
   const FrameReader& frame() const { return frame_; }
   // Up to kMaxTrailerSize bytes that arrived with or right after the frame.
   const std::string& trailer() const { return trailer_; }
-  // Closing the connection tells the sender that the message has been handled.
+  // Whether the peer has sent anything yet, read or still waiting to be: a launch writes as
+  // soon as it has connected.
+  bool heard_from() const;
+  // The connection, to be answered (answer_and_close) once the message has been handled.
   UniqueFd take_connection() { return std::move(fd_); }
 
  private:
@@ -89,6 +100,7 @@ class IncomingHandoff {
   UniqueFd fd_;
   FrameReader frame_;
   std::string trailer_;
+  bool heard_from_ = false;
 };
 
 struct HandoffTiming {
@@ -98,16 +110,22 @@ struct HandoffTiming {
 };
 
 enum class HandoffOutcome {
-  Delivered,  // sent, and the first instance closed the connection
-  NotFound,   // no socket took the connection in any attempt
+  Delivered,  // sent and taken: the receiver answered so, or closed without an answer
+  Declined,   // sent, and the receiver answered that it did not take it
+  NotFound,   // no socket took the connection
   TimedOut,   // not sent or not answered in time
   Failed,     // the connection broke, or the socket cannot be addressed
 };
 
-// Connects to the socket at `path`, trying `attempts` times `interval` apart, then sends
-// `frame` and `token_frame` after it (see handoff_message.hpp: the frame's last byte and the
-// token frame go in one write) and waits until the receiver closes the connection, all within
-// `send_timeout`.
+// One try: connects to the socket at `path`, then sends `frame` and `token_frame` after it
+// (see handoff_message.hpp: the frame's last byte and the token frame go in one write) and
+// waits for the receiver's answer or the connection's close, all until `deadline`.
+HandoffOutcome hand_off_once(const std::string& path, std::string_view frame,
+                             std::string_view token_frame,
+                             std::chrono::steady_clock::time_point deadline);
+
+// Tries hand_off_once() up to `attempts` times `interval` apart while a try finds no socket or
+// is declined, each try given `send_timeout`.
 HandoffOutcome hand_off(const std::string& path, std::string_view frame,
                         std::string_view token_frame, const HandoffTiming& timing = {});
 

@@ -2,8 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "posix/instance_lock.hpp"
@@ -65,20 +68,34 @@ CheckResult check_single_instance(const std::string& identifier, const Handoff& 
     result.problem = folder.error();
     return result;
   }
-  InstanceLock lock = take_instance_lock(*folder, lock_name(identifier));
-  switch (lock.outcome) {
-    case InstanceLock::Outcome::HeldElsewhere:
+  // A try that finds no socket, or that an instance which is closing declines, takes the
+  // lock again: once that instance has let it go, this launch is the running instance.
+  const std::string path = folder->path + "/" + socket_name(identifier);
+  const std::string frame = frame_message(kHandoffId, build_payload(launch));
+  const std::string token = token_frame(launch.activation_token);
+  const auto give_up_at =
+      std::chrono::steady_clock::now() + timing.attempts * timing.interval + timing.send_timeout;
+  InstanceLock lock;
+  for (int attempt = 1;; ++attempt) {
+    lock = take_instance_lock(*folder, lock_name(identifier));
+    if (lock.outcome != InstanceLock::Outcome::HeldElsewhere) break;
+    const auto now = std::chrono::steady_clock::now();
+    result.handoff =
+        hand_off_once(path, frame, token, std::min(now + timing.send_timeout, give_up_at));
+    const bool again =
+        result.handoff == HandoffOutcome::NotFound || result.handoff == HandoffOutcome::Declined;
+    if (!again || attempt >= timing.attempts || std::chrono::steady_clock::now() >= give_up_at) {
       result.second_launch = true;
-      result.handoff = hand_off(folder->path + "/" + socket_name(identifier),
-                                frame_message(kHandoffId, build_payload(launch)),
-                                token_frame(launch.activation_token), timing);
       forget_activation_token(launch.activation_token);
       return result;
-    case InstanceLock::Outcome::Failed:
-      // Without the lock we cannot know whether a socket there is stale: leave it alone.
-      result.problem = lock.error;
-      return result;
-    case InstanceLock::Outcome::Acquired: break;
+    }
+    std::this_thread::sleep_for(timing.interval);
+  }
+  result.handoff = HandoffOutcome::NotFound;
+  if (lock.outcome == InstanceLock::Outcome::Failed) {
+    // Without the lock we cannot know whether a socket there is stale: leave it alone.
+    result.problem = lock.error;
+    return result;
   }
   result.lock = std::move(lock.fd);
   auto listener = listen_for_handoffs(*folder, socket_name(identifier));

@@ -36,8 +36,10 @@ std::string socket_name(const std::string& identifier);
 
 // A lock that is held elsewhere makes this a second launch, which hands `launch` over, clears
 // the token variables it took `launch.activation_token` from (see forget_activation_token)
-// and returns. Anything else that goes wrong makes this a first instance, whose token stays
-// for its own first window.
+// and returns. While the holder has no socket or declines the hand-off (it is closing), the
+// launch takes the lock again, up to `timing.attempts` tries `timing.interval` apart, and is
+// the first instance once it gets it. Anything else that goes wrong makes this a first
+// instance, whose token stays for its own first window.
 CheckResult check_single_instance(const std::string& identifier, const Handoff& launch,
                                   const RuntimeFolderSources& sources,
                                   const HandoffTiming& timing = {});

@@ -35,6 +35,10 @@ class Plugin {
   virtual std::string name() const = 0;
   // Runs at the end of building the application: the event loop exists, no window does.
   virtual Result<PluginOutcome> initialize(App& app) = 0;
+  // Runs once on the main thread when the application begins to close (its last window has
+  // gone, or quit() was called), before anything is torn down: what another launch may take
+  // over is let go here, not when the plug-in goes. Must not throw.
+  virtual void closing(App& app) { (void)app; }
 };
 
 using SetupStep = std::function<Result<void>(App&)>;

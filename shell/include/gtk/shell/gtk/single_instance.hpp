@@ -22,7 +22,9 @@ using ActivationCallback =
 std::unique_ptr<Plugin> single_instance_plugin(ActivationCallback on_activation);
 
 // The plug-in of a process that made the check already: it takes the claim over instead of
-// checking again. The plug-in keeps the claim for as long as the application keeps it.
+// checking again. Either plug-in keeps the claim until the application begins to close
+// (Plugin::closing): from then on it takes no hand-off, declines those not yet handled, and
+// a later launch becomes the first instance itself.
 std::unique_ptr<Plugin> single_instance_plugin(ActivationCallback on_activation,
                                                InstanceClaim claim);
 
