@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "core/utf8.hpp"
 
@@ -126,12 +127,14 @@ std::string escape_markup(std::string_view text) {
 
 std::string notification_title(std::string_view title) {
   bool more = false;
-  return bounded(title_characters(read_start(title, more)), more, kNotificationTitleLimit);
+  std::u32string characters = title_characters(read_start(title, more));
+  return bounded(std::move(characters), more, kNotificationTitleLimit);
 }
 
 std::string notification_body(std::string_view text, bool server_reads_markup) {
   bool more = false;
-  std::string body = bounded(text_characters(read_start(text, more)), more, kNotificationTextLimit);
+  std::u32string characters = text_characters(read_start(text, more));
+  std::string body = bounded(std::move(characters), more, kNotificationTextLimit);
   return server_reads_markup ? escape_markup(body) : body;
 }
 
