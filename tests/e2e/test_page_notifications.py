@@ -232,8 +232,7 @@ document.addEventListener('click', async () => {
         successor.emit("ActionInvoked", first["id"], "default")
         successor.emit("ActionInvoked", second["id"], "default")
         self.serve(STUDIO + "/next", "go")
-        third = self.wait_until(lambda: [json.loads(line) for line in open(successor.log)],
-                                "the next notification")[0]
+        third = self.wait_until(successor.calls, "the next notification")[0]
         self.assertEqual(third["summary"], "Номер 2")
         # The server's word, which comes after the clicks: they were heard by now.
         successor.emit("NotificationClosed", third["id"], 2)

@@ -188,8 +188,9 @@ void DesktopNotifications::on_capabilities(GObject* connection, GAsyncResult* re
 }
 
 // What was on its way fails on its own, its call ending with an error, and so does the wait
-// for the server's capabilities; whatever comes later fails with these words. Notifications
-// the desktop shows already stay for the page, as they stay on the desktop.
+// for the server's capabilities; whatever comes later fails with these words. Those the
+// desktop shows can no longer be heard of: the name watch, which ends with the connection,
+// reports the owner gone, and they are closed for the page as for any owner that goes.
 void DesktopNotifications::on_bus_closed(GDBusConnection*, gboolean, GError*,
                                          gpointer self_pointer) {
   try {
