@@ -273,6 +273,8 @@ class TestCase(unittest.TestCase):
     the others have none."""
 
     window_manager = False
+    # Limits of the test's session bus (session_bus.py), by name; the bus's defaults otherwise.
+    bus_limits: dict = {}
     _wm = None
 
     @classmethod
@@ -337,7 +339,8 @@ class TestCase(unittest.TestCase):
         name = RUN.user.name if RUN.user else "root"
         if self.bus is None:
             # Beside the test's folder, which a test may give to yet another user.
-            self.bus = session_bus.SessionBus(tempfile.mkdtemp(prefix="bus-"), TIMEOUT, RUN.user)
+            self.bus = session_bus.SessionBus(tempfile.mkdtemp(prefix="bus-"), TIMEOUT, RUN.user,
+                                              self.bus_limits)
         return {
             "HOME": self.home, "USER": name, "LOGNAME": name, "PATH": path,
             "DISPLAY": self.display, "LANG": "C.UTF-8",

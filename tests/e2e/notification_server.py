@@ -7,7 +7,9 @@ as a server with actions does, writes each call it gets to LOG (one JSON object 
 "ready" on its standard output. Each line on its standard input is a signal to emit to the
 caller of the notification it names: {"signal": "ActionInvoked", "id": 1, "args": ["default"]}
 (ActivationToken: args [token]; NotificationClosed: args [reason]); with "forged": true, the
-same signal comes from another connection to the bus, which does not own the name."""
+same signal comes from another connection to the bus, which does not own the name. The line
+{"release": true} gives the name up (the server stays on the bus), so that another can take
+it; signals of a server that does not own the name go to every listener."""
 
 import json
 import os
@@ -53,8 +55,9 @@ class Server:
         self.pending = b""  # the start of a command line not yet complete
         info = Gio.DBusNodeInfo.new_for_xml(INTERFACE).interfaces[0]
         self.connection.register_object(PATH, info, self.on_call)
-        Gio.bus_own_name_on_connection(self.connection, NAME, Gio.BusNameOwnerFlags.NONE,
-                                       self.on_name_acquired, self.on_name_lost)
+        self.owner_id = Gio.bus_own_name_on_connection(
+            self.connection, NAME, Gio.BusNameOwnerFlags.NONE, self.on_name_acquired,
+            self.on_name_lost)
         GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
                           GLib.IOCondition.IN | GLib.IOCondition.HUP, self.on_command)
 
@@ -113,6 +116,10 @@ class Server:
         while b"\n" in self.pending:
             line, self.pending = self.pending.split(b"\n", 1)
             command = json.loads(line)
+            if command.get("release"):
+                Gio.bus_unown_name(self.owner_id)
+                self.connection.flush_sync()
+                continue
             self.emit(command["signal"], command["id"], command["args"],
                       command.get("forged", False))
         return True

@@ -29,15 +29,16 @@ _CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configura
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
-</busconfig>
+{limits}</busconfig>
 """
 
 
 class SessionBus:
-    def __init__(self, folder: str, timeout: float, user=None):
+    def __init__(self, folder: str, timeout: float, user=None, limits: dict | None = None):
         """Starts the bus as user (a program_user.User; None: as this process) with its socket
         in folder (made; the socket path must stay within 107 bytes) and waits until it
-        listens."""
+        listens. limits: the bus's limits by name ({"max_message_size": 2048}), its own
+        defaults for the others."""
         os.makedirs(folder, exist_ok=True)
         os.chmod(folder, 0o755)
         if user:
@@ -46,7 +47,9 @@ class SessionBus:
         self.socket = os.path.join(folder, "session-bus")
         config = os.path.join(folder, "session-bus.conf")
         with open(config, "w", encoding="utf-8") as f:
-            f.write(_CONFIG.format(socket=self.socket))
+            f.write(_CONFIG.format(socket=self.socket, limits="".join(
+                f'  <limit name="{name}">{value}</limit>\n'
+                for name, value in (limits or {}).items())))
         as_user = {} if user is None else {"user": user.uid, "group": user.gid,
                                            "extra_groups": []}
         self.proc = subprocess.Popen(

@@ -40,8 +40,8 @@ class NotificationServer:
     """notification_server.py on the test's session bus, run as the program's user, as a
     desktop's notification server is."""
 
-    def __init__(self, test):
-        self.log = os.path.join(test.workdir, "notifications.log")
+    def __init__(self, test, log: str = "notifications.log"):
+        self.log = os.path.join(test.workdir, log)
         errors = self.log + ".stderr"
         for path in (self.log, errors):
             open(path, "w").close()
@@ -70,7 +70,13 @@ class NotificationServer:
             return [json.loads(line) for line in f if line.endswith("\n")]
 
     def emit(self, signal: str, number: int, *args, forged: bool = False) -> None:
-        command = {"signal": signal, "id": number, "args": list(args), "forged": forged}
+        self.command({"signal": signal, "id": number, "args": list(args), "forged": forged})
+
+    def release(self) -> None:
+        """Gives the server's name up; the server stays on the bus."""
+        self.command({"release": True})
+
+    def command(self, command: dict) -> None:
         self.proc.stdin.write((json.dumps(command) + "\n").encode())
         self.proc.stdin.flush()
 
@@ -81,10 +87,10 @@ def grant_notifications(test) -> None:
         json.dump({STUDIO: {"notifications": True}}, f)
 
 
-def open_notifying_page(test) -> tuple:
-    """Launches the program on the page above and clicks it: the program and its window, once
-    the page holds the permission."""
-    test.serve(STUDIO_PAGE, harness.page(NOTIFY))
+def open_notifying_page(test, script: str = NOTIFY) -> tuple:
+    """Launches the program on the page (NOTIFY or another that shows its notifications on a
+    click) and clicks it: the program and its window, once the page holds the permission."""
+    test.serve(STUDIO_PAGE, harness.page(script))
     program = test.launch()
     window = program.wait_window()
     test.wait_report("ready")
@@ -157,6 +163,84 @@ class PageNotificationTest(harness.TestCase):
         self.request_close(window)
         self.assertEqual(program.wait_exit(), 0)
 
+    def test_what_a_page_sends_is_bounded_cleaned_and_paced(self):
+        # Each notification's close is reported with its index: past the pace, the page's
+        # notification is closed without reaching the desktop.
+        program, window = open_notifying_page(self, """
+afterPaint().then(() => report('ready', true));
+document.addEventListener('click', async () => {
+  report('permission', await Notification.requestPermission());
+  const show = (index, title, body) => {
+    const notification = new Notification(title, {body});
+    notification.onclose = () => report('close', index);
+  };
+  show(0, 'a\\0b\\r\\nc\\u202Ed\\x07e\\u0085f', 'one\\r\\ntwo\\0three\\x1b\\u2066');
+  // Far past what a bus takes, once escaped for a server that reads markup.
+  show(1, 'ж'.repeat(8 << 20), '&'.repeat(8 << 20));
+  for (let index = 2; index < 50; ++index) show(index, 'loop ' + index, '');
+  await waitFor('/shown');
+  report('still', 'here');
+}, {once: true});
+""")
+        notify = self.wait_until(lambda: len(self.calls_of("Notify")) >= 5
+                                 and self.calls_of("Notify"), "the first notifications")
+        with self.subTest("the title is one line without controls; the text keeps its lines"):
+            self.assertEqual((notify[0]["summary"], notify[0]["body"]),
+                             ("ab cde f", "one\ntwothree"))
+        with self.subTest("both are bounded, at whole characters, before escaping"):
+            self.assertEqual((notify[1]["summary"], notify[1]["body"]),
+                             ("ж" * 199 + "…", "&amp;" * 499 + "…"))
+        with self.subTest("a loop reaches the desktop at a bounded pace, said once"):
+            self.wait_until(lambda: len(self.server.report_values("close"))
+                            + len(self.calls_of("Notify")) == 50, "each one shown or closed")
+            closed = self.server.report_values("close")
+            shown = self.calls_of("Notify")
+            # A burst of five, then one a second: a slow machine may let one or two more by.
+            self.assertIn(len(shown), range(5, 8), shown)
+            self.assertEqual(sorted(closed + [int(call["summary"].split()[1])
+                                              for call in shown[2:]]), list(range(2, 50)))
+            said = program.stderr.count("the notification was not shown: the page sends "
+                                        "notifications faster than the desktop is given them")
+            self.assertIn(said, range(1, len(shown) - 3), program.stderr)
+        self.serve(STUDIO + "/shown", "go")
+        self.assertEqual(self.wait_report("still"), "here")
+        self.request_close(window)
+        self.assertEqual(program.wait_exit(), 0)
+
+    def test_the_next_owner_of_the_servers_name_cannot_click_the_last_ones(self):
+        program, window = open_notifying_page(self, """
+afterPaint().then(() => report('ready', true));
+document.addEventListener('click', async () => {
+  report('permission', await Notification.requestPermission());
+  const show = (index) => {
+    const notification = new Notification('Номер ' + index);
+    notification.onclick = () => report('click', index);
+    notification.onclose = () => report('close', index);
+  };
+  [0, 1].forEach(show);
+  await waitFor('/next');
+  show(2);
+}, {once: true});
+""")
+        first, second = self.wait_until(lambda: len(self.calls_of("Notify")) == 2
+                                        and self.calls_of("Notify"), "two notifications")
+        self.notifications.release()
+        # They left the desktop with their server.
+        self.assertEqual(sorted(self.wait_reports("close", 2)), [0, 1])
+        successor = NotificationServer(self, "successor.log")
+        # The next server numbers its notifications from 1 too: the old ids are its own now.
+        successor.emit("ActionInvoked", first["id"], "default")
+        successor.emit("ActionInvoked", second["id"], "default")
+        self.serve(STUDIO + "/next", "go")
+        third = self.wait_until(successor.calls, "the next notification")[0]
+        self.assertEqual(third["summary"], "Номер 2")
+        # The server's word, which comes after the clicks: they were heard by now.
+        successor.emit("NotificationClosed", third["id"], 2)
+        self.assertEqual(self.wait_reports("close", 3)[2], 2)
+        self.assertEqual(self.server.report_values("click"), [])
+        self.request_close(window)
+        self.assertEqual(program.wait_exit(), 0)
+
     def cover(self, window: int) -> None:
         """Puts another window, with the focus, over the program's."""
         self.spawn("xmessage", "-geometry", f"{x11.SCREEN_WIDTH}x{x11.SCREEN_HEIGHT}+0+0",
@@ -168,6 +252,38 @@ class PageNotificationTest(harness.TestCase):
         x11.focus(self.display, cover)
         self.wait_until(lambda: x11.focused_top_level(self.display)
                         != x11.top_level_of(self.display, window), "the focus elsewhere")
+
+
+class BusDropsTheConnectionTest(harness.TestCase):
+    # Smaller than a notification's largest message: the bus drops the connection that sends
+    # one, as any bus does past its own limit.
+    bus_limits = {"max_message_size": 2048}
+
+    def test_the_window_outlives_its_notification_connection(self):
+        grant_notifications(self)
+        NotificationServer(self)
+        program, window = open_notifying_page(self, """
+afterPaint().then(() => report('ready', true));
+document.addEventListener('click', async () => {
+  report('permission', await Notification.requestPermission());
+  new Notification('Большое', {body: '&'.repeat(1000)}).onclose = () => report('close', 0);
+  await waitFor('/again');
+  new Notification('Ещё').onclose = () => report('close', 1);
+  await waitFor('/round-trip');
+  report('round trip', location.pathname);
+}, {once: true});
+""")
+        self.assertEqual(self.wait_report("close"), 0)
+        self.serve(STUDIO + "/again", "go")
+        self.assertEqual(self.wait_reports("close", 2), [0, 1])
+        self.assertIn("the notification was not shown: the session bus closed the connection\n",
+                      program.stderr)
+        self.serve(STUDIO + "/round-trip", "go")
+        self.assertEqual(self.wait_report("round trip"), "/my-studio/")
+        self.assertTrue(program.running())
+        self.assertEqual(program.windows(), [window])
+        self.request_close(window)
+        self.assertEqual(program.wait_exit(), 0)
 
 
 class WithoutNotificationServerTest(harness.TestCase):

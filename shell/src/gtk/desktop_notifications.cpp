@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/desktop_notification.hpp"
+#include "gtk/injected_scripts.hpp"
 
 namespace shell {
 
@@ -22,12 +23,9 @@ void report_not_shown(const char* failure) {
   std::fprintf(stderr, "the notification was not shown: %s\n", failure);
 }
 
-// Text the page gave, as valid UTF-8 (a D-Bus string must be).
-std::string valid_text(const char* text) {
-  if (text == nullptr) return {};
-  g_autofree gchar* valid = g_utf8_make_valid(text, -1);
-  return valid;
-}
+constexpr const char* kBusClosed = "the session bus closed the connection";
+
+std::string_view text_of(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
 
@@ -45,13 +43,18 @@ DesktopNotifications::DesktopNotifications(std::string app_name, std::string ico
 
 DesktopNotifications::~DesktopNotifications() { disconnect(); }
 
-void DesktopNotifications::connect(WebKitWebView* view) {
+void DesktopNotifications::connect(WebKitUserContentManager* scripts, WebKitWebView* view) {
+  injected::add_to_every_frame(
+      scripts, injected::call(injected::notification_text_guard_js(), nlohmann::json::object()),
+      nullptr);
   view_ = view;
   show_handler_ = g_signal_connect(view, "show-notification", G_CALLBACK(on_show), this);
 }
 
 void DesktopNotifications::disconnect() {
   g_cancellable_cancel(cancellable_.get());
+  if (bus_closed_handler_ != 0) g_signal_handler_disconnect(bus_.get(), bus_closed_handler_);
+  bus_closed_handler_ = 0;
   if (view_ != nullptr && show_handler_ != 0) g_signal_handler_disconnect(view_, show_handler_);
   view_ = nullptr;
   show_handler_ = 0;
@@ -93,6 +96,12 @@ gboolean DesktopNotifications::on_show(WebKitWebView*, WebKitNotification* notif
 void DesktopNotifications::show(WebKitNotification* notification) {
   const std::uint64_t id = webkit_notification_get_id(notification);
   if (shown_.count(id) != 0) return;
+  const NotificationPass pass = pace_.pass(NotificationPace::Clock::now());
+  if (pass != NotificationPass::Shown) {
+    if (pass == NotificationPass::Refused) report_not_shown(kNotificationsTooFast);
+    webkit_notification_close(notification);
+    return;
+  }
   Shown& shown = shown_[id];
   shown.page = GObjectRef<WebKitNotification>::share(notification);
   shown.closed_handler = g_signal_connect(notification, "closed", G_CALLBACK(on_page_closed), this);
@@ -100,19 +109,52 @@ void DesktopNotifications::show(WebKitNotification* notification) {
     send(id);
   } else if (!connecting_) {
     // The first notification: reach the server, learn what it shows, then send what waits.
+    // The connection is a bus connection of this object's own, not the process's shared one,
+    // which GLib ends the process with when the bus drops it: a page's notification can make
+    // the bus drop the connection that carries it.
     connecting_ = true;
-    g_bus_get(G_BUS_TYPE_SESSION, cancellable_.get(), on_bus, this);
+    g_autoptr(GTask) task = g_task_new(nullptr, cancellable_.get(), on_bus_address, this);
+    g_task_run_in_thread(task, find_bus_address);
+  }
+}
+
+void DesktopNotifications::find_bus_address(GTask* task, gpointer, gpointer,
+                                            GCancellable* cancellable) {
+  // May start a bus through dbus-launch where the session has none: not on the main thread.
+  GError* error = nullptr;
+  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable, &error);
+  if (address != nullptr) g_task_return_pointer(task, address, g_free);
+  else g_task_return_error(task, error);
+}
+
+void DesktopNotifications::on_bus_address(GObject*, GAsyncResult* result, gpointer self_pointer) {
+  try {
+    g_autoptr(GError) error = nullptr;
+    g_autofree gchar* address =
+        static_cast<gchar*>(g_task_propagate_pointer(G_TASK(result), &error));
+    if (cancelled(error)) return;
+    auto* self = static_cast<DesktopNotifications*>(self_pointer);
+    if (address == nullptr) return self->server_ready(error->message);
+    g_dbus_connection_new_for_address(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, self->cancellable_.get(), on_bus, self);
+  } catch (...) {
   }
 }
 
 void DesktopNotifications::on_bus(GObject*, GAsyncResult* result, gpointer self_pointer) {
   try {
     g_autoptr(GError) error = nullptr;
-    GDBusConnection* bus = g_bus_get_finish(result, &error);
+    GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, &error);
     if (cancelled(error)) return;
     auto* self = static_cast<DesktopNotifications*>(self_pointer);
     if (bus == nullptr) return self->server_ready(error->message);
     self->bus_ = GObjectRef<GDBusConnection>::adopt(bus);
+    g_dbus_connection_set_exit_on_close(bus, FALSE);  // already so; never the process's end
+    self->bus_closed_handler_ =
+        g_signal_connect(bus, "closed", G_CALLBACK(on_bus_closed), self_pointer);
     self->signal_subscription_ = g_dbus_connection_signal_subscribe(
         bus, kServerName, kServerInterface, nullptr, kServerPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
         on_signal, self, nullptr);
@@ -145,12 +187,24 @@ void DesktopNotifications::on_capabilities(GObject* connection, GAsyncResult* re
   }
 }
 
+// What was on its way fails on its own, its call ending with an error, and so does the wait
+// for the server's capabilities; whatever comes later fails with these words. Those the
+// desktop shows can no longer be heard of: the name watch, which ends with the connection,
+// reports the owner gone, and they are closed for the page as for any owner that goes.
+void DesktopNotifications::on_bus_closed(GDBusConnection*, gboolean, GError*,
+                                         gpointer self_pointer) {
+  try {
+    static_cast<DesktopNotifications*>(self_pointer)->failure_ = kBusClosed;
+  } catch (...) {
+  }
+}
+
 void DesktopNotifications::server_ready(const char* failure) {
   ready_ = true;
-  if (failure != nullptr) failure_ = failure;
+  if (failure != nullptr && failure_.empty()) failure_ = failure;
   std::vector<std::uint64_t> waiting;
   for (const auto& [id, shown] : shown_)
-    if (shown.server_id == 0) waiting.push_back(id);
+    if (!shown.sent) waiting.push_back(id);
   for (std::uint64_t id : waiting) send(id);
 }
 
@@ -163,9 +217,11 @@ void DesktopNotifications::send(std::uint64_t page_id) {
     return;
   }
   WebKitNotification* page = found->second.page.get();
-  const std::string title = valid_text(webkit_notification_get_title(page));
+  const std::string title = notification_title(text_of(webkit_notification_get_title(page)));
   const std::string body =
-      notification_body(valid_text(webkit_notification_get_body(page)), reads_markup_);
+      notification_body(text_of(webkit_notification_get_body(page)), reads_markup_);
+  found->second.sent = true;
+  found->second.owner_epoch = owner_epoch_;
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   g_variant_builder_add(&actions, "s", std::string(kDefaultNotificationAction).c_str());
@@ -200,6 +256,10 @@ void DesktopNotifications::on_notified(GObject* connection, GAsyncResult* result
     g_variant_get(reply, "(u)", &server_id);
     // The page closed it while it was on its way.
     if (found == self->shown_.end()) return self->close_on_server(server_id);
+    // The server's name changed hands while it was on its way: whoever answered, its id is
+    // not to be trusted with the page's notification.
+    if (found->second.owner_epoch != self->owner_epoch_)
+      return webkit_notification_close(self->take(sending.page_id).get());
     found->second.server_id = server_id;
   } catch (...) {
   }
@@ -237,16 +297,29 @@ GObjectRef<WebKitNotification> DesktopNotifications::take(std::uint64_t page_id)
 void DesktopNotifications::on_owner(GDBusConnection*, const gchar*, const gchar* owner,
                                     gpointer self) {
   try {
-    static_cast<DesktopNotifications*>(self)->owner_ = owner;
+    static_cast<DesktopNotifications*>(self)->owner_changed(owner);
   } catch (...) {
   }
 }
 
 void DesktopNotifications::on_no_owner(GDBusConnection*, const gchar*, gpointer self) {
   try {
-    static_cast<DesktopNotifications*>(self)->owner_.clear();
+    static_cast<DesktopNotifications*>(self)->owner_changed(nullptr);
   } catch (...) {
   }
+}
+
+void DesktopNotifications::owner_changed(const gchar* owner) {
+  const std::string old_owner = std::exchange(owner_, owner != nullptr ? owner : "");
+  if (old_owner.empty() || old_owner == owner_) return;
+  // The old owner's ids mean nothing to the next one, which may give the same numbers to
+  // notifications of its own: forgotten, and closed for the page, as the desktop no longer
+  // shows them. Those still on their way are closed when their answer comes.
+  ++owner_epoch_;
+  std::vector<std::uint64_t> gone;
+  for (const auto& [id, shown] : shown_)
+    if (shown.server_id != 0) gone.push_back(id);
+  for (std::uint64_t id : gone) webkit_notification_close(take(id).get());
 }
 
 void DesktopNotifications::on_signal(GDBusConnection*, const gchar* sender, const gchar*,

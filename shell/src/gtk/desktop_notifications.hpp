@@ -1,17 +1,25 @@
 #pragma once
 // Shows the page's notifications through the desktop's notification server
 // (org.freedesktop.Notifications on the session bus), in place of the web engine's own: under
-// the application's name and icon (core/desktop_notification.hpp says what the page chooses),
-// and without the engine's habit of giving up on every later notification when the server
-// takes longer than a moment to answer once.
+// the application's name and icon, with the page's title and text bounded and cleaned
+// (core/desktop_notification.hpp), and without the engine's habit of giving up on every later
+// notification when the server takes longer than a moment to answer once.
 //
 // Activating a notification (the server's default action) brings the window forward, with the
 // server's activation token when it sent one, and then tells the page it was clicked. A
 // notification the page closes, or that a navigation ends, is taken off the desktop; one the
-// server closes is closed for the page too. When the server cannot be reached, the page's
-// notification is closed and the error stream says
-// "the notification was not shown: <failure text>". Signals of anyone but the current owner of
-// the server's name are ignored, and so are those about notifications of other programs.
+// server closes is closed for the page too. Signals of anyone but the current owner of the
+// server's name are ignored, and so are those about notifications of other programs; when the
+// name changes hands (or its owner goes), the notifications the old owner showed are closed for
+// the page and their ids forgotten, so that the next owner cannot click them.
+//
+// A notification that does not reach the desktop is closed for the page, and the error stream
+// says "the notification was not shown: <failure text>": the bus's or the server's error, or
+// "the session bus closed the connection" once the bus has dropped it (nothing more is sent
+// then). Past the pace of core/notification_pace.hpp a notification is closed the same way
+// before anything is sent, with the line "the notification was not shown: <kNotificationsTooFast>"
+// once for each run of them. The bus connection is the program's own, so that whatever
+// becomes of it never ends the program.
 
 #include <webkit2/webkit2.h>
 
@@ -21,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "core/notification_pace.hpp"
 #include "gtk/gobject_ref.hpp"
 
 namespace shell {
@@ -37,7 +46,8 @@ class DesktopNotifications {
   DesktopNotifications(const DesktopNotifications&) = delete;
   DesktopNotifications& operator=(const DesktopNotifications&) = delete;
 
-  void connect(WebKitWebView* view);
+  // `scripts`: the view's, given the script that keeps a NUL from cutting the page's text.
+  void connect(WebKitUserContentManager* scripts, WebKitWebView* view);
   // Nothing of this object runs after it: pending calls are cancelled, signals let go.
   void disconnect();
 
@@ -46,13 +56,18 @@ class DesktopNotifications {
     GObjectRef<WebKitNotification> page;
     gulong closed_handler = 0;
     std::uint32_t server_id = 0;  // 0 until the server answered
+    bool sent = false;            // a Notify call went out for it
+    unsigned owner_epoch = 0;     // owner_epoch_ when it went out
     std::string activation_token;
   };
   struct Sending;
 
   static gboolean on_show(WebKitWebView*, WebKitNotification* notification, gpointer self);
   static void on_page_closed(WebKitNotification* notification, gpointer self);
+  static void find_bus_address(GTask* task, gpointer, gpointer, GCancellable* cancellable);
+  static void on_bus_address(GObject*, GAsyncResult* result, gpointer self);
   static void on_bus(GObject*, GAsyncResult* result, gpointer self);
+  static void on_bus_closed(GDBusConnection*, gboolean, GError* error, gpointer self);
   static void on_capabilities(GObject* connection, GAsyncResult* result, gpointer self);
   static void on_notified(GObject* connection, GAsyncResult* result, gpointer sending);
   static void on_owner(GDBusConnection*, const gchar* name, const gchar* owner, gpointer self);
@@ -66,6 +81,7 @@ class DesktopNotifications {
   void show(WebKitNotification* notification);
   void send(std::uint64_t page_id);
   void server_ready(const char* failure);
+  void owner_changed(const gchar* owner);
   void close_on_server(std::uint32_t server_id) const;
   // Lets go of a notification: its handler disconnected, the reference handed back.
   GObjectRef<WebKitNotification> take(std::uint64_t page_id);
@@ -78,11 +94,14 @@ class DesktopNotifications {
   gulong show_handler_ = 0;
   GObjectRef<GCancellable> cancellable_;
   GObjectRef<GDBusConnection> bus_;
+  gulong bus_closed_handler_ = 0;
   guint signal_subscription_ = 0;
   guint name_watch_ = 0;
   std::vector<GObjectRef<WebKitNotification>> clicked_;  // their clicks not yet given
   guint click_source_ = 0;
-  std::string owner_;        // the unique name that owns the server's name now
+  std::string owner_;         // the unique name that owns the server's name now
+  unsigned owner_epoch_ = 0;  // how many owners have gone
+  NotificationPace pace_;
   bool connecting_ = false;  // the bus was asked for
   bool ready_ = false;       // the server's capabilities are known (or it failed)
   std::string failure_;      // why the server cannot be reached; empty: it can

@@ -13,26 +13,31 @@ std::string call(std::span<const unsigned char> function, const nlohmann::json& 
   return script;
 }
 
-void add_to_top_frame(WebKitUserContentManager* scripts, const std::string& script,
-                      const char* world) {
+namespace {
+
+void add(WebKitUserContentManager* scripts, const std::string& script,
+         WebKitUserContentInjectedFrames frames, const char* world) {
   WebKitUserScript* user_script =
       world != nullptr
-          ? webkit_user_script_new_for_world(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+          ? webkit_user_script_new_for_world(script.c_str(), frames,
                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
                                              nullptr, nullptr)
-          : webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+          : webkit_user_script_new(script.c_str(), frames,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(scripts, user_script);
   webkit_user_script_unref(user_script);
 }
 
+}  // namespace
+
+void add_to_top_frame(WebKitUserContentManager* scripts, const std::string& script,
+                      const char* world) {
+  add(scripts, script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, world);
+}
+
 void add_to_every_frame(WebKitUserContentManager* scripts, const std::string& script,
                         const char* world) {
-  WebKitUserScript* user_script = webkit_user_script_new_for_world(
-      script.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
-  webkit_user_content_manager_add_script(scripts, user_script);
-  webkit_user_script_unref(user_script);
+  add(scripts, script, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, world);
 }
 
 }  // namespace shell::injected

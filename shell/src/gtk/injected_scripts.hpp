@@ -17,6 +17,7 @@ std::span<const unsigned char> bridge_page_js();
 std::span<const unsigned char> bridge_relay_js();
 std::span<const unsigned char> download_attribute_guard_js();
 std::span<const unsigned char> navigation_announce_js();
+std::span<const unsigned char> notification_text_guard_js();
 std::span<const unsigned char> permission_asker_js();
 
 // The script that calls `function` (one of the above) with `settings`, given as JSON.
@@ -27,7 +28,7 @@ std::string call(std::span<const unsigned char> function, const nlohmann::json& 
 void add_to_top_frame(WebKitUserContentManager* scripts, const std::string& script,
                       const char* world);
 
-// The same in every frame of every document, in the isolated script world named `world`.
+// The same in every frame of every document.
 void add_to_every_frame(WebKitUserContentManager* scripts, const std::string& script,
                         const char* world);
 

@@ -144,7 +144,7 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   context_menu_.connect(view_);
   keys_.attach(view_);
   permissions_.connect(toplevel_, scripts, view_);
-  notifications_.connect(view_);
+  notifications_.connect(scripts, view_);
   g_signal_connect(view_, "size-allocate", G_CALLBACK(on_size_allocate), this);
   // The page's events: here only, handed to the parts in the order below.
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
