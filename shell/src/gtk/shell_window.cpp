@@ -6,6 +6,7 @@
 #endif
 
 #include "gtk/app_impl.hpp"
+#include "gtk/partial_frame_paint.hpp"
 #include "gtk/window_icon.hpp"
 #include "gtk/window_settings.hpp"
 
@@ -123,15 +124,6 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
 
   g_autoptr(WebKitSettings) settings = web_view_settings(parts.decl);
   webkit_settings_set_enable_developer_extras(settings, parts.developer_tools);
-  // Without a GPU, WebKit's compositing is done by the processor through Mesa's software
-  // OpenGL, and the GL context it makes on the window has GTK 3 paint the whole window through
-  // OpenGL too, each frame handed to the display server whole: measured on Xvfb at 1440x900, a
-  // WebGL scene drew 14 frames a second and cost the server 5 s of CPU in 10 s; without
-  // compositing, 18 to 21 frames and 0.2 s, with less CPU in all. With a GPU the engine's
-  // default stands.
-  if (!app_.impl().has_gpu)
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   view_ =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
@@ -153,6 +145,12 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   notice_->attach(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
   occlusion_.attach(GTK_WIDGET(view_));
+  // The engine composites the page (3D transforms keep their depth) through OpenGL, and GTK
+  // then paints the window through OpenGL too. Without a GPU that is Mesa's software renderer,
+  // where a frame that repaints the whole window costs the display server tens of milliseconds:
+  // measured on Xvfb at 1440x900, 14 frames a second of a WebGL scene against 20 once the
+  // view's frames left some of the window out. With a GPU the engine's defaults stand.
+  if (!app_.impl().has_gpu) paint_frames_partially(toplevel_);
 }
 
 ShellWindow::~ShellWindow() { close(); }
