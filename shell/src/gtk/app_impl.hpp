@@ -39,7 +39,6 @@ struct App::Impl {
   CommandRunner runner;
   WindowSizes inner_sizes;  // read by commands on the worker thread
   bool cleaned_up = false;
-  bool has_gpu = true;             // a GPU render node opens for the user (posix/render_node.hpp)
   std::optional<int> exit_status;  // set by App::quit()
 
   // Called when a window's toplevel is destroyed; quits the loop once no window is left.

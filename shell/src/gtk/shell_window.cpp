@@ -6,7 +6,6 @@
 #endif
 
 #include "gtk/app_impl.hpp"
-#include "gtk/partial_frame_paint.hpp"
 #include "gtk/window_icon.hpp"
 #include "gtk/window_settings.hpp"
 
@@ -145,12 +144,6 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   notice_->attach(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
   occlusion_.attach(GTK_WIDGET(view_));
-  // The engine composites the page (3D transforms keep their depth) through OpenGL, and GTK
-  // then paints the window through OpenGL too. Without a GPU that is Mesa's software renderer,
-  // where a frame that repaints the whole window costs the display server tens of milliseconds:
-  // measured on Xvfb at 1440x900, 14 frames a second of a WebGL scene against 20 once the
-  // view's frames left some of the window out. With a GPU the engine's defaults stand.
-  if (!app_.impl().has_gpu) paint_frames_partially(toplevel_);
 }
 
 ShellWindow::~ShellWindow() { close(); }
