@@ -31,7 +31,8 @@ import xwatch  # noqa: E402
 import scene_figures  # noqa: E402
 
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
-FIGURES = ["native", "startup", "second", "idle", "bridge", "export", "scene", "hidden", "window"]
+FIGURES = ["native", "startup", "second", "idle", "bridge", "export", "scene", "depth", "hidden",
+           "window"]
 TIMEOUT = 180.0
 # The export rate of the bridge that carried byte arrays as base64 text in a script message
 # (bench/README.md): the request body that replaced it must at least double it.
@@ -622,6 +623,8 @@ def main():
                 figures += export(world, args.runs)
             elif name == "scene":
                 figures += scene_figures.scene(world, args.runs)
+            elif name == "depth":
+                figures += scene_figures.depth(world, min(args.runs, 3))
             elif name == "hidden":
                 figures += scene_figures.hidden(world, min(args.runs, 3))
             elif name == "window":

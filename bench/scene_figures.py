@@ -9,6 +9,7 @@ import threading
 import time
 
 import run_bench as rb
+import turned_square
 import x11
 import xwatch
 
@@ -45,6 +46,14 @@ def process_ticks(world):
             continue
         found[pid] = (name, int(rest[11]) + int(rest[12]))
     return found
+
+
+def display_ticks(world):
+    """CPU time (clock ticks) of the display server, which the figures of all processes leave
+    out: where the frames of a window painted through software go."""
+    with open(f"/proc/{world.xvfb.proc.pid}/stat", encoding="utf-8") as f:
+        rest = f.read().rsplit(")", 1)[1].split()
+    return int(rest[11]) + int(rest[12])
 
 
 def cpu_ms(before, after):
@@ -96,7 +105,8 @@ def size_window(world, window):
 
 
 def scene(world, runs):
-    results = {name: {"fps": [], "cpu": [], "peak": [], "rss": []} for name in with_bare(world)}
+    results = {name: {"fps": [], "cpu": [], "display": [], "peak": [], "rss": []}
+               for name in with_bare(world)}
     for _ in range(runs):
         for name, (program, program_args) in with_bare(world).items():
             asked, ready = serve_scene(world, {"seconds": SCENE_SECONDS})
@@ -105,10 +115,10 @@ def scene(world, runs):
             if not asked.wait(rb.TIMEOUT):
                 raise RuntimeError(f"{name}: the scene never loaded")
             time.sleep(1.0)  # shaders compiled, the first frames out of the way
-            before = process_ticks(world)
+            before, display_before = process_ticks(world), display_ticks(world)
             ready.set()
             report = rb.wait_report(world, "scene")
-            after = process_ticks(world)
+            after, display_after = process_ticks(world), display_ticks(world)
             peak, rss = memory_mib(world)
             launch.close()
             if (report["width"], report["visibility"]) != (SIZE[0], "visible"):
@@ -116,6 +126,9 @@ def scene(world, runs):
                       f"{report['visibility']}", file=rb.sys.stderr)
             results[name]["fps"].append(report["fps"])
             results[name]["cpu"].append(cpu_ms(before, after) * HIDDEN_SECONDS / report["seconds"])
+            results[name]["display"].append((display_after - display_before) * 1000
+                                            / os.sysconf("SC_CLK_TCK") * HIDDEN_SECONDS
+                                            / report["seconds"])
             results[name]["peak"].append(peak)
             results[name]["rss"].append(rss)
     ours, mb, bare = results["ours"], results["minibrowser"], results["bare"]
@@ -136,12 +149,48 @@ def scene(world, runs):
                   + " ms", digits=0),
         rb.Figure(f"CPU time of all processes over {HIDDEN_SECONDS} s while the scene is shown",
                   "ms", ours["cpu"], mb["cpu"], "MiniBrowser's processes", digits=0),
+        rb.Figure(f"the display server's CPU time over {HIDDEN_SECONDS} s while the scene is "
+                  "shown", "ms", ours["display"], mb["display"], "with MiniBrowser's window",
+                  note="a bare web view: " + ", ".join(f"{v:.0f}" for v in bare["display"])
+                  + " ms", digits=0),
         rb.Figure(f"memory of all processes, scene shown, windows {size}: sum of each one's peak",
                   "MiB", ours["peak"], mb["peak"], "MiniBrowser's processes", "ratio <= 1.0",
                   lambda f: f.ratio <= 1.0),
         rb.Figure(f"memory of all processes, scene shown, windows {size}: resident at the end",
                   "MiB", ours["rss"], mb["rss"], "MiniBrowser's processes"),
     ]
+
+
+def depth(world, runs):
+    """Whether CSS 3D keeps its depth: a square turned 60 degrees about its vertical axis under
+    a perspective, in each window at one size; the ratio of its near edge to its far one in a
+    screenshot (1.0: drawn flat). The screenshots are kept in the build folder."""
+    shots = os.path.join(world.args.build_dir, "bench-shots")
+    os.makedirs(shots, exist_ok=True)
+    results = {name: [] for name in contenders(world)}
+    for run in range(runs):
+        for name, (program, program_args) in contenders(world).items():
+            world.server.reset()
+            world.server.serve(world.studio_page, "<!doctype html><html><head><meta charset="
+                               f"\"utf-8\">{turned_square.STYLE}</head><body>"
+                               f"{turned_square.BODY}</body></html>")
+            launch = rb.Launch(world, program, program_args)
+            window = launch.wait_window()
+            size_window(world, window)
+            path = os.path.join(shots, f"turned-square-{name}-{run + 1}.png")
+            deadline = time.monotonic() + rb.TIMEOUT
+            while True:
+                time.sleep(0.5)
+                found = x11.screenshot(world.display, path, window) and turned_square.edges(path)
+                if found or time.monotonic() > deadline:
+                    break
+            launch.close()
+            left, right = found or (0, 1)
+            results[name].append(max(left, right) / max(1, min(left, right)))
+    return [rb.Figure(f"CSS 3D: near edge / far edge of a square turned 60 degrees (1.0: flat), "
+                      f"windows {SIZE[0]}x{SIZE[1]}", "", results["ours"], results["minibrowser"],
+                      "MiniBrowser, same page", "ratio >= 0.95", lambda f: f.ratio >= 0.95,
+                      note=f"screenshots in {shots}", digits=2)]
 
 
 def hide_by_minimising(world, window):

@@ -176,6 +176,17 @@ def screenshot(display: str, path: str, window: int | None = None) -> bool:
     return result.returncode == 0
 
 
+def rgb_pixels(path: str) -> tuple[int, int, bytes]:
+    """(width, height, the pixels as bytes of red, green and blue, row by row) of a picture."""
+    data = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True,
+                          check=True, timeout=60).stdout
+    magic, size, depth, pixels = data.split(b"\n", 3)
+    if magic != b"P6" or depth != b"255":
+        raise ValueError(f"{path}: not an 8-bit picture")
+    width, height = map(int, size.split())
+    return width, height, pixels
+
+
 def darkest(path: str) -> float:
     """The lowest intensity in the picture, from 0 (black) to 1 (white)."""
     out = subprocess.run(["convert", path, "-format", "%[fx:minima]", "info:"],

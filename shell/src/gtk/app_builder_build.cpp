@@ -10,7 +10,6 @@
 #include "gtk/accessibility_bus.hpp"
 #include "gtk/app_impl.hpp"
 #include "gtk/builtin_registration.hpp"
-#include "posix/render_node.hpp"
 #include "shell/gtk/app.hpp"
 
 namespace shell {
@@ -53,7 +52,6 @@ Result<std::unique_ptr<App>> AppBuilder::build(Context context) && {
   settle_accessibility_bus();
 
   auto impl = std::make_unique<App::Impl>();
-  impl->has_gpu = may_use_render_node();
   impl->context = std::move(context);
   impl->state = std::move(state_);
   impl->commands = std::move(commands_);

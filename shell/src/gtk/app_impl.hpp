@@ -40,7 +40,6 @@ struct App::Impl {
   WindowSizes inner_sizes;  // read by commands on the worker thread
   bool cleaned_up = false;
   bool closing = false;
-  bool has_gpu = true;             // a GPU render node opens for the user (posix/render_node.hpp)
   std::optional<int> exit_status;  // set by App::quit()
 
   // Called when a window's toplevel is destroyed; quits the loop once no window is left.

@@ -123,15 +123,6 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
 
   g_autoptr(WebKitSettings) settings = web_view_settings(parts.decl);
   webkit_settings_set_enable_developer_extras(settings, parts.developer_tools);
-  // Without a GPU, WebKit's compositing is done by the processor through Mesa's software
-  // OpenGL, and the GL context it makes on the window has GTK 3 paint the whole window through
-  // OpenGL too, each frame handed to the display server whole: measured on Xvfb at 1440x900, a
-  // WebGL scene drew 14 frames a second and cost the server 5 s of CPU in 10 s; without
-  // compositing, 18 to 21 frames and 0.2 s, with less CPU in all. With a GPU the engine's
-  // default stands.
-  if (!app_.impl().has_gpu)
-    webkit_settings_set_hardware_acceleration_policy(settings,
-                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   view_ =
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context,
