@@ -20,13 +20,13 @@ windows_dependency() {
   if [ ! -d "$folder" ]; then
     echo "Building $name $version for Windows into $folder" >&2
     local started=$SECONDS
-    "$script" "$folder" "$version"
+    "$script" "$folder" "$version" || { echo "Building $name for Windows failed" >&2; return 1; }
     echo "Built $name in $((SECONDS - started)) s" >&2
   fi
   echo "$folder"
 }
-icu=$(windows_dependency icu)
-brotli=$(windows_dependency brotli)
+icu=$(windows_dependency icu) || exit 1
+brotli=$(windows_dependency brotli) || exit 1
 
 build=build-windows
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \

@@ -20,7 +20,8 @@ src=$(echo "$work"/brotli-*/)
 
 cmake -S "$src" -B build -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DBROTLI_DISABLE_TESTS=ON -Wno-dev -Wno-deprecated >/dev/null
-nice -n 15 cmake --build build -j2 --target brotlidec-static brotlicommon-static >/dev/null
+nice -n 15 cmake --build build -j2 --target brotlidec-static brotlicommon-static >build.log 2>&1 ||
+  { tail -n 40 build.log >&2; exit 1; }
 mkdir -p "$prefix/lib" "$prefix/include"
 cp -r "$src/c/include/brotli" "$prefix/include/"
 cp build/libbrotlidec-static.a "$prefix/lib/libbrotlidec.a"

@@ -32,7 +32,7 @@ src=$(echo "$work"/icu-*/source)
 # The native tree: configured, for the settings the cross build reads from it.
 mkdir native
 (cd native && "$src/configure" --disable-shared --enable-static --disable-tests --disable-samples \
-   --disable-extras --disable-icuio --disable-layoutex >/dev/null && make config/icucross.mk >/dev/null)
+   --disable-extras --disable-icuio --disable-layoutex >/dev/null && make config/icucross.mk config/icucross.inc >/dev/null)
 
 mkdir mingw
 cd mingw
@@ -41,11 +41,12 @@ cd mingw
   CPPFLAGS="-DU_STATIC_IMPLEMENTATION" CFLAGS="-O2" CXXFLAGS="-O2 -std=c++17" \
   --disable-shared --enable-static --with-data-packaging=static --disable-tools --disable-tests \
   --disable-samples --disable-extras --disable-icuio --disable-layoutex >/dev/null
-nice -n 15 make -C common -j2 >/dev/null
+# ICU's own warnings stay in the log unless the build fails. Its top folder's make would make lib/.
+mkdir lib
+nice -n 15 make -C common -j2 >make.log 2>&1 || { tail -n 40 make.log >&2; exit 1; }
 mkdir -p "$prefix/lib" "$prefix/include"
 cp lib/libsicuuc.a "$prefix/lib/libicuuc.a"
 cp -r "$src/common/unicode" "$prefix/include/"
-cp common/unicode/*.h "$prefix/include/unicode/" 2>/dev/null || true
 
 # The data library: a package of uts46.nrm alone, as the symbol the common library looks for.
 major=$(sed -n 's/^#define U_ICU_VERSION_MAJOR_NUM \([0-9]*\).*/\1/p' "$src/common/unicode/uvernum.h")
