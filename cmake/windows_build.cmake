@@ -1,5 +1,6 @@
 # The Windows build, cross-built with MinGW-w64 (cmake/mingw-w64-x86_64.cmake) by
-# scripts/build-windows.sh: the portable core and its unit tests, which run under Wine.
+# scripts/build-windows.sh: the portable core and its unit tests, which run under Wine, and the
+# program file with its resources.
 
 # ICU and Brotli built for Windows (scripts/windows/build-icu.sh, build-brotli.sh), each a folder
 # with include/ and lib/.
@@ -54,6 +55,7 @@ if(QUILLMARCH_BUILD_TESTS)
 endif()
 
 add_subdirectory(shell)
+include(${PROJECT_SOURCE_DIR}/app/windows.cmake)
 
 if(QUILLMARCH_BUILD_TESTS)
   enable_testing()

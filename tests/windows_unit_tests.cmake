@@ -1,5 +1,6 @@
-# The unit tests of the Windows build: those of the portable core, in one program that runs under
-# Wine (CMAKE_CROSSCOMPILING_EMULATOR), with GoogleTest built from the build machine's sources.
+# The tests of the Windows build: those of the portable core, in one program that runs under Wine
+# (CMAKE_CROSSCOMPILING_EMULATOR), with GoogleTest built from the build machine's sources; and
+# those of the program file.
 include(GoogleTest)
 
 # GoogleTest's own sources, built for Windows with their own warnings, not ours.
@@ -29,3 +30,13 @@ target_link_libraries(core_unit_tests PRIVATE shell_core GTest::gtest GTest::gte
 target_compile_definitions(core_unit_tests PRIVATE
   QUILLMARCH_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
 gtest_discover_tests(core_unit_tests DISCOVERY_TIMEOUT 120)
+
+# The program file: it starts under Wine and ends (its window is yet to come), and it carries
+# the resources of app/packaging/windows/.
+add_test(NAME windows_program_starts_and_ends COMMAND quillmarch-studio)
+add_test(NAME windows_program_carries_its_resources
+         COMMAND ${CMAKE_COMMAND} -DWINDRES=${CMAKE_RC_COMPILER}
+                 -DPROGRAM=$<TARGET_FILE:quillmarch-studio>
+                 -DSCRIPT=${PROJECT_SOURCE_DIR}/app/packaging/windows/quillmarch-studio.rc
+                 -DWORK=${CMAKE_CURRENT_BINARY_DIR}/program_resources
+                 -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_resources.cmake)
