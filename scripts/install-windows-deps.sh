@@ -7,8 +7,9 @@ set -euo pipefail
 packages=(
   # the cross toolchain (GCC with POSIX threads: std::thread and std::mutex) and windres
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  # the build machine's side: CMake, the build-time tools, ICU's native build and data tools
-  cmake make g++ libbrotli-dev libssl-dev
+  # the build machine's side: CMake, and a native compiler for the configuration of ICU's
+  # native tree
+  cmake make g++
   icu-devtools  # icupkg and genccode, for the data of ICU's Windows build
   # GoogleTest's sources (/usr/src/googletest), built for MinGW by the build
   googletest
