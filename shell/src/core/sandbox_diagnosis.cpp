@@ -24,6 +24,15 @@ std::string error_text(const char* step, int error) {
   return std::string(step) + ": " + std::strerror(error);
 }
 
+// The kernel answers ENOSPC when the count of user namespaces is at its limit (0 included), and
+// EUSERS before Linux 4.9; the C libraries of other systems have no EUSERS.
+bool is_namespace_limit_error(int error) {
+#ifdef EUSERS
+  if (error == EUSERS) return true;
+#endif
+  return error == ENOSPC;
+}
+
 }  // namespace
 
 bool runtime_folder_blocks_sandbox(std::string_view runtime_folder) {
@@ -65,9 +74,7 @@ std::optional<SandboxProblem> diagnose_sandbox(const SandboxReadings& r) {
   if (r.user_namespace) {
     if (value_of(r.unprivileged_userns_clone) == "0")
       return SandboxProblem{SandboxBlocker::UsernsCloneDisabled, std::move(detail)};
-    // The kernel answers ENOSPC when the count of user namespaces is at its limit (0 included).
-    if (r.probe_errno == ENOSPC || r.probe_errno == EUSERS ||
-        value_of(r.max_user_namespaces) == "0")
+    if (is_namespace_limit_error(r.probe_errno) || value_of(r.max_user_namespaces) == "0")
       return SandboxProblem{SandboxBlocker::UserNamespaceLimit, std::move(detail)};
     if (value_of(r.apparmor_restrict_unprivileged_userns) == "1")
       return SandboxProblem{SandboxBlocker::AppArmorRestricted, std::move(detail)};
