@@ -97,9 +97,7 @@ bool collect(const std::vector<fs::path>& folders, std::map<std::string, fs::pat
       if (!it->is_regular_file()) continue;
       fs::path relative = it->path().lexically_relative(folder);
       if (is_hidden(relative)) continue;
-      // Built by appending: GCC 12 at -O2 warns (-Wrestrict) on `"/" + string`, wrongly.
-      std::string key = "/";
-      key += relative.generic_string();
+      std::string key = "/" + relative.generic_string();
       if (!files.emplace(key, it->path()).second) {
         std::cerr << "pack_content: " << key << " is given by more than one folder\n";
         return false;
