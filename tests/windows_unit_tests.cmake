@@ -26,7 +26,8 @@ list(TRANSFORM core_unit_test_sources APPEND _test.cpp)
 add_executable(core_unit_tests ${core_unit_test_sources})
 target_include_directories(core_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/unit
                                                    ${PROJECT_SOURCE_DIR}/shell/src)
-target_link_libraries(core_unit_tests PRIVATE shell_core GTest::gtest GTest::gtest_main)
+target_link_libraries(core_unit_tests PRIVATE shell_core GTest::gtest GTest::gtest_main
+                                              PkgConfig::ICU)
 target_compile_definitions(core_unit_tests PRIVATE
   QUILLMARCH_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
 gtest_discover_tests(core_unit_tests DISCOVERY_TIMEOUT 120)

@@ -3,11 +3,17 @@
 # suite, the part of ICU the portable core uses, for MinGW-w64, into <prefix> (include/,
 # lib/libicuuc.a, lib/libicudata.a).
 #
-# The core uses ICU's common library alone (UTS #46 IDNA, character properties, UTF-8 macros),
-# and of ICU's data only uts46.nrm: everything else it uses is built into the common library.
-# So only the common library is compiled, and the data library holds that one item (about 60 kB
-# instead of 30 MB). ICU's cross build wants a configured native tree beside it; its data
-# tools (icupkg, genccode) are Debian's own of the same version, so nothing native is compiled.
+# The core uses ICU's common library alone (UTS #46 IDNA, character properties, UTF-8 macros,
+# the character break iterator that cuts notification text at whole grapheme clusters), and of
+# ICU's data only what those read from it:
+#   uts46.nrm          the UTS #46 mapping, for IDNA;
+#   brkitr/root.res    the break iterators' resource bundle of the root locale, which names
+#                      the rules of each kind of iterator;
+#   brkitr/char.brk    the compiled rules of the character (grapheme cluster) iterator.
+# Everything else it uses is built into the common library. So only the common library is
+# compiled, and the data library holds those three items (about 75 kB instead of 30 MB).
+# ICU's cross build wants a configured native tree beside it; its data tools (icupkg,
+# genccode) are Debian's own of the same version, so nothing native is compiled.
 set -euo pipefail
 # Built beside <prefix> and moved there when whole, so that <prefix> exists only complete.
 final=$1
@@ -48,14 +54,21 @@ mkdir -p "$prefix/lib" "$prefix/include"
 cp lib/libsicuuc.a "$prefix/lib/libicuuc.a"
 cp -r "$src/common/unicode" "$prefix/include/"
 
-# The data library: a package of uts46.nrm alone, as the symbol the common library looks for.
+# The data library: a package of those items alone, as the symbol the common library looks for.
 major=$(sed -n 's/^#define U_ICU_VERSION_MAJOR_NUM \([0-9]*\).*/\1/p' "$src/common/unicode/uvernum.h")
 full_data=$(echo "$src"/data/in/icudt"${major}"l.dat)
 mkdir -p "$work/data/items"
 cd "$work/data"
-icupkg -x uts46.nrm -d items "$full_data"
-[ -f items/uts46.nrm ] || { echo "uts46.nrm is not in $full_data" >&2; exit 1; }
-icupkg -tl -s items -a uts46.nrm new "icudt${major}l.dat"
+printf '%s\n' uts46.nrm brkitr/root.res brkitr/char.brk >items.txt
+icupkg -x items.txt -d items "$full_data"
+while read -r item; do
+  [ -f "items/$item" ] || { echo "$item is not in $full_data" >&2; exit 1; }
+done <items.txt
+# brkitr/root.res also names the rules and dictionaries of the word, line, sentence and title
+# iterators, which the core never opens: icupkg is told not to ask for them, and its notes on
+# them stay in its log unless it fails.
+icupkg -tl --ignore-deps -s items -a items.txt new "icudt${major}l.dat" 2>icupkg.log ||
+  { cat icupkg.log >&2; exit 1; }
 genccode -a gcc-mingw64 -e "icudt${major}" --skip-dll-export -d . "icudt${major}l.dat" >/dev/null
 x86_64-w64-mingw32-gcc-posix -c "icudt${major}l_dat.S" -o icudata.o
 x86_64-w64-mingw32-ar rcs "$prefix/lib/libicudata.a" icudata.o

@@ -1,6 +1,8 @@
 // A page's notification on the desktop: the text as the server gets it, the server's signals.
 
 #include <gtest/gtest.h>
+#include <unicode/ubrk.h>
+#include <unicode/utypes.h>
 
 #include <string>
 
@@ -92,6 +94,17 @@ TEST(DesktopNotification, TitleAndTextAreBoundedAtWholeCharactersBeforeEscaping)
     EXPECT_EQ(shell::notification_title(c.given), c.title) << c.what;
     EXPECT_EQ(shell::notification_body(c.given, true), c.body) << c.what;
   }
+}
+
+// The cuts above find grapheme clusters with ICU's character break iterator, and without it
+// would cut at code points instead. Its rules are data, which a build must carry (the Windows
+// build's data library holds only the items the core reads): a build without them fails here,
+// with ICU's own word for what is missing.
+TEST(DesktopNotification, CharacterBreakIteratorOpensWithItsData) {
+  UErrorCode status = U_ZERO_ERROR;
+  UBreakIterator* breaks = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+  EXPECT_STREQ(u_errorName(status), "U_ZERO_ERROR");
+  ubrk_close(breaks);
 }
 
 TEST(DesktopNotification, PaceShowsABurstThenOneASecondAndSaysSoOncePerRun) {
