@@ -95,8 +95,11 @@ class ResourceHygieneTest(harness.TestCase):
         """Descriptors and resident memory once every file manager start has run and been
         reaped."""
         self.wait_opened(opens_so_far)
-        self.wait_until(lambda: not any(state == "Z" for _, state, _ in children(program.pid)),
-                        "no zombie child of the program")
+        # A start has logged itself before it ends: wait until it has ended and been reaped, so
+        # that none of them ends later, as a zombie the check below would catch mid-reap.
+        self.wait_until(lambda: not any(state == "Z" or name == "xdg-open"
+                                        for _, state, name in children(program.pid)),
+                        "every file manager start ended and reaped, no zombie child")
         return descriptors(program.pid), resident_kb(program.pid)
 
     def test_no_descriptor_zombie_or_memory_is_left_behind(self):
