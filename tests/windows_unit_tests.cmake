@@ -18,7 +18,8 @@ set_directory_properties(PROPERTIES COMPILE_OPTIONS "${our_compile_options}")
 set(core_unit_test_names
     args_decoder attached_bytes call_message command_invocation desktop_notification load_error
     navigation_judgement page_address page_state permission_asker permission_store result
-    url_pattern url url_wpt zoom_steps)
+    url_pattern url url_wpt zoom_steps
+    command_line windows_file_name)
 list(TRANSFORM core_unit_test_names PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/unit/ OUTPUT_VARIABLE
      core_unit_test_sources)
 list(TRANSFORM core_unit_test_sources APPEND _test.cpp)
@@ -41,3 +42,17 @@ add_test(NAME windows_program_carries_its_resources
                  -DSCRIPT=${PROJECT_SOURCE_DIR}/app/packaging/windows/quillmarch-studio.rc
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/program_resources
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_resources.cmake)
+
+# The Win32 layer behind the face of the platform, and report export on it: the export's naming
+# table shared with Linux, and the Windows cases (reparse points, reserved names, UTF-16 name
+# lengths), on files in a temporary folder of the Wine prefix.
+add_executable(platform_unit_tests ${CMAKE_CURRENT_SOURCE_DIR}/windows/platform/platform_test.cpp)
+target_include_directories(platform_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/platform)
+target_link_libraries(platform_unit_tests PRIVATE shell_win32 GTest::gtest GTest::gtest_main)
+gtest_discover_tests(platform_unit_tests DISCOVERY_TIMEOUT 120)
+
+add_executable(export_unit_tests ${CMAKE_CURRENT_SOURCE_DIR}/unit/export_naming_test.cpp
+                                 ${CMAKE_CURRENT_SOURCE_DIR}/windows/export/export_windows_test.cpp)
+target_include_directories(export_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/platform)
+target_link_libraries(export_unit_tests PRIVATE quillmarch_export GTest::gtest GTest::gtest_main)
+gtest_discover_tests(export_unit_tests DISCOVERY_TIMEOUT 120)
