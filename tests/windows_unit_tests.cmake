@@ -56,3 +56,23 @@ add_executable(export_unit_tests ${CMAKE_CURRENT_SOURCE_DIR}/unit/export_naming_
 target_include_directories(export_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/platform)
 target_link_libraries(export_unit_tests PRIVATE quillmarch_export GTest::gtest GTest::gtest_main)
 gtest_discover_tests(export_unit_tests DISCOVERY_TIMEOUT 120)
+
+# The layers on Windows: the Win32 layer sees the face and the core; the core sees neither;
+# report export sees the face and the core, never the Win32 layer behind the face.
+function(windows_layer_check name target header outcome)
+  add_library(layer_probe_${name} OBJECT EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/layers/layer_probe.cpp)
+  target_link_libraries(layer_probe_${name} PRIVATE ${target})
+  target_compile_definitions(layer_probe_${name} PRIVATE LAYER_PROBE_HEADER="${header}")
+  add_test(NAME layer_${name}
+           COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target layer_probe_${name})
+  if(outcome STREQUAL "refused")
+    set_tests_properties(layer_${name} PROPERTIES
+      PASS_REGULAR_EXPRESSION "fatal error: ${header}: No such file or directory")
+  endif()
+endfunction()
+windows_layer_check(win32_includes_platform shell_win32 shell/platform/folder.hpp compiles)
+windows_layer_check(core_includes_no_win32 shell_core shell/win32/utf16.hpp refused)
+windows_layer_check(export_includes_platform_on_windows quillmarch_export shell/platform/folder.hpp
+                    compiles)
+windows_layer_check(export_includes_no_win32_on_windows quillmarch_export shell/win32/utf16.hpp
+                    refused)

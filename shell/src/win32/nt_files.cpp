@@ -155,5 +155,4 @@ Result<DWORD> attributes_of(HANDLE file) {
   return info.FileAttributes;
 }
 
-
 }  // namespace shell::win32

@@ -47,10 +47,10 @@ Result<void> write_all(const WritableFile& file, std::span<const std::uint8_t> b
   return success();
 }
 
+// WriteFile reports a full disk itself; the close is no flush to the disk, as on Linux.
 Result<void> close_file(WritableFile& file) {
-  OwnedHandle handle(file.release());
-  // What the file system keeps back until the close is written out now, so its failure shows.
-  if (handle.valid() && !FlushFileBuffers(handle.get())) return win32::fail_win32(GetLastError());
+  const NativeHandle handle = file.release();
+  if (handle != kNoHandle && !CloseHandle(handle)) return win32::fail_win32(GetLastError());
   return success();
 }
 

@@ -131,11 +131,24 @@ TEST_F(WindowsPieces, AFileThatIsAReparsePointIsNeitherCreatedNorAppended) {
 }
 
 TEST_F(WindowsPieces, ReservedNamesNeverReachTheFileSystem) {
-  const std::string refused[] = {"CON",       "nul.txt",   "img/PRN",  "aux/a.txt",
-                                 "COM1.log",  "lpt9",      "a.",       "a ",
-                                 "dir./a.txt", "COM\u00B9", "conout$", "a?b",
-                                 "a*b",       "a<b>",      "a|b",      "a\"b",
-                                 "a\x01" "b"};
+  const std::string refused[] = {"CON",
+                                 "nul.txt",
+                                 "img/PRN",
+                                 "aux/a.txt",
+                                 "COM1.log",
+                                 "lpt9",
+                                 "a.",
+                                 "a ",
+                                 "dir./a.txt",
+                                 "COM\u00B9",
+                                 "conout$",
+                                 "a?b",
+                                 "a*b",
+                                 "a<b>",
+                                 "a|b",
+                                 "a\"b",
+                                 "a\x01"
+                                 "b"};
   for (const auto& file : refused) {
     auto valid = validate_piece_path(file);
     ASSERT_FALSE(valid.ok()) << file;
@@ -147,8 +160,8 @@ TEST_F(WindowsPieces, ReservedNamesNeverReachTheFileSystem) {
 }
 
 TEST_F(WindowsPieces, NamesCountUtf16Units) {
-  for (const auto& name : {repeat("漢", 256), repeat("😀", 128), repeat("😀", 255),
-                           repeat("漢", 256) + "/x.txt"}) {
+  for (const auto& name :
+       {repeat("漢", 256), repeat("😀", 128), repeat("😀", 255), repeat("漢", 256) + "/x.txt"}) {
     auto r = piece(name, "x", true);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.system_error(), ENAMETOOLONG);

@@ -39,24 +39,39 @@ TEST(Utf16, ConvertsAndReplacesWhatIsIllFormed) {
   const Case cases[] = {
       {"empty", "", L""},
       {"ASCII", "Quillmarch Studio", L"Quillmarch Studio"},
-      {"Cyrillic and a dash", "Рабочий стол — 1", L"\u0420\u0430\u0431\u043E\u0447\u0438\u0439 "
-                                                   L"\u0441\u0442\u043E\u043B \u2014 1"},
+      {"Cyrillic and a dash", "Рабочий стол — 1",
+       L"\u0420\u0430\u0431\u043E\u0447\u0438\u0439 "
+       L"\u0441\u0442\u043E\u043B \u2014 1"},
       {"beyond the BMP: a surrogate pair", "😀", L"\xD83D\xDE00"},
-      {"a stray continuation byte", "a\x80" "b", L"a\xFFFD" L"b"},
+      {"a stray continuation byte",
+       "a\x80"
+       "b",
+       L"a\xFFFD"
+       L"b"},
       {"a cut sequence", "a\xE2\x82", L"a\xFFFD"},
       {"an overlong form", "\xC0\xAF", L"\xFFFD\xFFFD"},
       {"an encoded surrogate", "\xED\xA0\x80", L"\xFFFD\xFFFD\xFFFD"},
   };
   for (const auto& c : cases) EXPECT_EQ(shell::win32::to_utf16(c.utf8), c.utf16) << c.what;
   EXPECT_EQ(shell::win32::to_utf8(L"\u0416 \xD83D\xDE00"), "Ж 😀");
-  EXPECT_EQ(shell::win32::to_utf8(std::wstring(L"a\xD800" L"b")), "a\uFFFD" "b");
+  EXPECT_EQ(shell::win32::to_utf8(std::wstring(L"a\xD800"
+                                               L"b")),
+            "a\uFFFD"
+            "b");
 }
 
 TEST(CommandLine, ReadsBackThroughCommandLineToArgvW) {
-  const std::vector<std::string> argv = {
-      "C:\\Windows\\system32\\rundll32.exe", "url.dll,FileProtocolHandler",
-      "https://x.test/a?b=1&c=%20", "", "a b", "say \"hi\"", "a\\\"b", "C:\\A B\\", "C:\\dir\\",
-      "Рабочий стол — 1", "a&b|c>d^e%PATH%"};
+  const std::vector<std::string> argv = {"C:\\Windows\\system32\\rundll32.exe",
+                                         "url.dll,FileProtocolHandler",
+                                         "https://x.test/a?b=1&c=%20",
+                                         "",
+                                         "a b",
+                                         "say \"hi\"",
+                                         "a\\\"b",
+                                         "C:\\A B\\",
+                                         "C:\\dir\\",
+                                         "Рабочий стол — 1",
+                                         "a&b|c>d^e%PATH%"};
   const std::wstring line = shell::win32::to_utf16(shell::quote_command_line(argv));
   int count = 0;
   wchar_t** read = CommandLineToArgvW(line.c_str(), &count);
@@ -88,8 +103,8 @@ TEST(SpawnDetached, StartsAProgramByItsPathAndReportsAMissingOne) {
 }
 
 TEST(OpenWithDefaultHandler, RefusesWhatIsNoAddress) {
-  for (const char* address : {"C:\\Windows\\system32\\calc.exe", "\\\\host\\share\\x.exe",
-                              "calc.exe", "", "c:x", ":x"}) {
+  for (const char* address :
+       {"C:\\Windows\\system32\\calc.exe", "\\\\host\\share\\x.exe", "calc.exe", "", "c:x", ":x"}) {
     auto r = shell::open_with_default_handler(address);
     ASSERT_FALSE(r.ok()) << address;
     EXPECT_EQ(r.error(), "not an address with a scheme") << address;
@@ -130,10 +145,10 @@ class Folders : public TempFolders {
   shell::Folder folder;
 };
 
-#define FOR_EACH_PLANTABLE_KIND(kind)                            \
-  if (plantable_kinds().empty()) {                               \
-    GTEST_SKIP() << "this system makes no reparse points";       \
-  }                                                              \
+#define FOR_EACH_PLANTABLE_KIND(kind)                      \
+  if (plantable_kinds().empty()) {                         \
+    GTEST_SKIP() << "this system makes no reparse points"; \
+  }                                                        \
   for (LinkKind kind : plantable_kinds())
 
 TEST_F(Folders, EveryReparsePointIsALinkAndIsNeverEntered) {
@@ -147,9 +162,9 @@ TEST_F(Folders, EveryReparsePointIsALinkAndIsNeverEntered) {
     };
     using K = shell::EntryKind;
     const Case cases[] = {
-        {"dir-link", K::Link, K::PlainDirectory},   {"file-link", K::Link, K::Other},
-        {"dangling", K::Link, K::Missing},          {"plain", K::PlainDirectory, K::PlainDirectory},
-        {"plain.txt", K::Other, K::Other},          {"none", K::Missing, K::Missing},
+        {"dir-link", K::Link, K::PlainDirectory}, {"file-link", K::Link, K::Other},
+        {"dangling", K::Link, K::Missing},        {"plain", K::PlainDirectory, K::PlainDirectory},
+        {"plain.txt", K::Other, K::Other},        {"none", K::Missing, K::Missing},
     };
     for (const auto& c : cases) {
       if (kind == LinkKind::Junction && c.itself == K::Link && std::string(c.name) != "dir-link")

@@ -85,18 +85,18 @@ inline bool plant_junction(const std::string& target, const std::string& junctio
   };
   const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
   std::memcpy(buffer.data(), &tag, sizeof tag);
-  put16(4, 8 + names);                                    // ReparseDataLength
-  put16(8, 0);                                            // SubstituteNameOffset
-  put16(10, substitute.size() * sizeof(wchar_t));         // SubstituteNameLength
-  put16(12, (substitute.size() + 1) * sizeof(wchar_t));   // PrintNameOffset
-  put16(14, print.size() * sizeof(wchar_t));              // PrintNameLength
+  put16(4, 8 + names);                                   // ReparseDataLength
+  put16(8, 0);                                           // SubstituteNameOffset
+  put16(10, substitute.size() * sizeof(wchar_t));        // SubstituteNameLength
+  put16(12, (substitute.size() + 1) * sizeof(wchar_t));  // PrintNameOffset
+  put16(14, print.size() * sizeof(wchar_t));             // PrintNameLength
   std::memcpy(buffer.data() + 16, substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
   std::memcpy(buffer.data() + 16 + (substitute.size() + 1) * sizeof(wchar_t), print.c_str(),
               (print.size() + 1) * sizeof(wchar_t));
   DWORD returned = 0;
-  const BOOL done = DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(),
-                                    static_cast<DWORD>(buffer.size()), nullptr, 0, &returned,
-                                    nullptr);
+  const BOOL done =
+      DeviceIoControl(handle, FSCTL_SET_REPARSE_POINT, buffer.data(),
+                      static_cast<DWORD>(buffer.size()), nullptr, 0, &returned, nullptr);
   CloseHandle(handle);
   // Wine 8 refuses FSCTL_SET_REPARSE_POINT: no empty folder is left in the junction's place.
   if (!done) RemoveDirectoryW(path_of(junction).c_str());
@@ -121,8 +121,8 @@ inline void unplant(const std::string& at) {
 inline const std::vector<LinkKind>& plantable_kinds() {
   static const std::vector<LinkKind> kinds = [] {
     std::vector<LinkKind> found;
-    const fs::path trial = fs::temp_directory_path() /
-                           ("qlm-link-trial-" + std::to_string(GetCurrentProcessId()));
+    const fs::path trial =
+        fs::temp_directory_path() / ("qlm-link-trial-" + std::to_string(GetCurrentProcessId()));
     fs::create_directories(trial / "target");
     for (auto kind : {LinkKind::Symlink, LinkKind::Junction}) {
       const std::string at = utf8(trial / "link");
