@@ -48,12 +48,14 @@ def process_ticks(world):
     return found
 
 
-def display_ticks(world):
-    """CPU time (clock ticks) of the display server, which the figures of all processes leave
-    out: where the frames of a window painted through software go."""
+def display_counters(world):
+    """(CPU time in clock ticks, minor page faults) of the display server, which the figures of
+    all processes leave out: where the frames of a window painted through software go. The faults
+    tell a server that takes fresh memory for every frame (about 2,500 a frame at 1440x900) from
+    one that reuses its own."""
     with open(f"/proc/{world.xvfb.proc.pid}/stat", encoding="utf-8") as f:
         rest = f.read().rsplit(")", 1)[1].split()
-    return int(rest[11]) + int(rest[12])
+    return int(rest[11]) + int(rest[12]), int(rest[7])
 
 
 def cpu_ms(before, after):
@@ -105,7 +107,8 @@ def size_window(world, window):
 
 
 def scene(world, runs):
-    results = {name: {"fps": [], "cpu": [], "display": [], "peak": [], "rss": []}
+    results = {name: {"fps": [], "cpu": [], "display": [], "faults": [], "peak": [],
+                     "rss": []}
                for name in with_bare(world)}
     for _ in range(runs):
         for name, (program, program_args) in with_bare(world).items():
@@ -115,10 +118,10 @@ def scene(world, runs):
             if not asked.wait(rb.TIMEOUT):
                 raise RuntimeError(f"{name}: the scene never loaded")
             time.sleep(1.0)  # shaders compiled, the first frames out of the way
-            before, display_before = process_ticks(world), display_ticks(world)
+            before, (display_before, faults_before) = process_ticks(world), display_counters(world)
             ready.set()
             report = rb.wait_report(world, "scene")
-            after, display_after = process_ticks(world), display_ticks(world)
+            after, (display_after, faults_after) = process_ticks(world), display_counters(world)
             peak, rss = memory_mib(world)
             launch.close()
             if (report["width"], report["visibility"]) != (SIZE[0], "visible"):
@@ -129,6 +132,8 @@ def scene(world, runs):
             results[name]["display"].append((display_after - display_before) * 1000
                                             / os.sysconf("SC_CLK_TCK") * HIDDEN_SECONDS
                                             / report["seconds"])
+            results[name]["faults"].append((faults_after - faults_before)
+                                           / max(1, report["frames"]))
             results[name]["peak"].append(peak)
             results[name]["rss"].append(rss)
     ours, mb, bare = results["ours"], results["minibrowser"], results["bare"]
@@ -153,6 +158,11 @@ def scene(world, runs):
                   "shown", "ms", ours["display"], mb["display"], "with MiniBrowser's window",
                   note="a bare web view: " + ", ".join(f"{v:.0f}" for v in bare["display"])
                   + " ms", digits=0),
+        rb.Figure("the display server's minor page faults per frame while the scene is shown",
+                  "", ours["faults"], mb["faults"], "with MiniBrowser's window",
+                  note="a bare web view: " + ", ".join(f"{v:.0f}" for v in bare["faults"])
+                  + "; each launch of ours: " + ", ".join(f"{v:.0f}" for v in ours["faults"]),
+                  digits=0),
         rb.Figure(f"memory of all processes, scene shown, windows {size}: sum of each one's peak",
                   "MiB", ours["peak"], mb["peak"], "MiniBrowser's processes", "ratio <= 1.0",
                   lambda f: f.ratio <= 1.0),
