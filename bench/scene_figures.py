@@ -93,6 +93,13 @@ def serve_scene(world, settings):
     return asked, ready
 
 
+def shots_folder(world):
+    """Where the screenshots of the figures stay: the build folder's bench-shots/."""
+    shots = os.path.join(world.args.build_dir, "bench-shots")
+    os.makedirs(shots, exist_ok=True)
+    return shots
+
+
 def size_window(world, window):
     """Both windows at one size, before the scene starts counting."""
     x11.resize(world.display, window, *SIZE)
@@ -110,11 +117,12 @@ def scene(world, runs):
     results = {name: {"fps": [], "cpu": [], "display": [], "faults": [], "peak": [],
                      "rss": []}
                for name in with_bare(world)}
-    for _ in range(runs):
+    for run in range(runs):
         for name, (program, program_args) in with_bare(world).items():
             asked, ready = serve_scene(world, {"seconds": SCENE_SECONDS})
             launch = rb.Launch(world, program, program_args)
-            size_window(world, launch.wait_window())
+            window = launch.wait_window()
+            size_window(world, window)
             if not asked.wait(rb.TIMEOUT):
                 raise RuntimeError(f"{name}: the scene never loaded")
             time.sleep(1.0)  # shaders compiled, the first frames out of the way
@@ -123,6 +131,9 @@ def scene(world, runs):
             report = rb.wait_report(world, "scene")
             after, (display_after, faults_after) = process_ticks(world), display_counters(world)
             peak, rss = memory_mib(world)
+            if run == 0:  # what each window drew, to be looked at
+                x11.screenshot(world.display, os.path.join(shots_folder(world), f"scene-{name}.png"),
+                               window)
             launch.close()
             if (report["width"], report["visibility"]) != (SIZE[0], "visible"):
                 print(f"warning: {name}: the page was {report['width']} wide, "
@@ -175,8 +186,7 @@ def depth(world, runs):
     """Whether CSS 3D keeps its depth: a square turned 60 degrees about its vertical axis under
     a perspective, in each window at one size; the ratio of its near edge to its far one in a
     screenshot (1.0: drawn flat). The screenshots are kept in the build folder."""
-    shots = os.path.join(world.args.build_dir, "bench-shots")
-    os.makedirs(shots, exist_ok=True)
+    shots = shots_folder(world)
     results = {name: [] for name in contenders(world)}
     for run in range(runs):
         for name, (program, program_args) in contenders(world).items():
