@@ -48,12 +48,14 @@ def process_ticks(world):
     return found
 
 
-def display_ticks(world):
-    """CPU time (clock ticks) of the display server, which the figures of all processes leave
-    out: where the frames of a window painted through software go."""
+def display_counters(world):
+    """(CPU time in clock ticks, minor page faults) of the display server, which the figures of
+    all processes leave out: where the frames of a window painted through software go. The faults
+    tell a server that takes fresh memory for every frame (about 2,500 a frame at 1440x900) from
+    one that reuses its own."""
     with open(f"/proc/{world.xvfb.proc.pid}/stat", encoding="utf-8") as f:
         rest = f.read().rsplit(")", 1)[1].split()
-    return int(rest[11]) + int(rest[12])
+    return int(rest[11]) + int(rest[12]), int(rest[7])
 
 
 def cpu_ms(before, after):
@@ -91,6 +93,13 @@ def serve_scene(world, settings):
     return asked, ready
 
 
+def shots_folder(world):
+    """Where the screenshots of the figures stay: the build folder's bench-shots/."""
+    shots = os.path.join(world.args.build_dir, "bench-shots")
+    os.makedirs(shots, exist_ok=True)
+    return shots
+
+
 def size_window(world, window):
     """Both windows at one size, before the scene starts counting."""
     x11.resize(world.display, window, *SIZE)
@@ -105,21 +114,26 @@ def size_window(world, window):
 
 
 def scene(world, runs):
-    results = {name: {"fps": [], "cpu": [], "display": [], "peak": [], "rss": []}
+    results = {name: {"fps": [], "cpu": [], "display": [], "faults": [], "peak": [],
+                     "rss": []}
                for name in with_bare(world)}
-    for _ in range(runs):
+    for run in range(runs):
         for name, (program, program_args) in with_bare(world).items():
             asked, ready = serve_scene(world, {"seconds": SCENE_SECONDS})
             launch = rb.Launch(world, program, program_args)
-            size_window(world, launch.wait_window())
+            window = launch.wait_window()
+            size_window(world, window)
             if not asked.wait(rb.TIMEOUT):
                 raise RuntimeError(f"{name}: the scene never loaded")
             time.sleep(1.0)  # shaders compiled, the first frames out of the way
-            before, display_before = process_ticks(world), display_ticks(world)
+            before, (display_before, faults_before) = process_ticks(world), display_counters(world)
             ready.set()
             report = rb.wait_report(world, "scene")
-            after, display_after = process_ticks(world), display_ticks(world)
+            after, (display_after, faults_after) = process_ticks(world), display_counters(world)
             peak, rss = memory_mib(world)
+            if run == 0:  # what each window drew, to be looked at
+                x11.screenshot(world.display, os.path.join(shots_folder(world), f"scene-{name}.png"),
+                               window)
             launch.close()
             if (report["width"], report["visibility"]) != (SIZE[0], "visible"):
                 print(f"warning: {name}: the page was {report['width']} wide, "
@@ -129,6 +143,8 @@ def scene(world, runs):
             results[name]["display"].append((display_after - display_before) * 1000
                                             / os.sysconf("SC_CLK_TCK") * HIDDEN_SECONDS
                                             / report["seconds"])
+            results[name]["faults"].append((faults_after - faults_before)
+                                           / max(1, report["frames"]))
             results[name]["peak"].append(peak)
             results[name]["rss"].append(rss)
     ours, mb, bare = results["ours"], results["minibrowser"], results["bare"]
@@ -153,6 +169,11 @@ def scene(world, runs):
                   "shown", "ms", ours["display"], mb["display"], "with MiniBrowser's window",
                   note="a bare web view: " + ", ".join(f"{v:.0f}" for v in bare["display"])
                   + " ms", digits=0),
+        rb.Figure("the display server's minor page faults per frame while the scene is shown",
+                  "", ours["faults"], mb["faults"], "with MiniBrowser's window",
+                  note="a bare web view: " + ", ".join(f"{v:.0f}" for v in bare["faults"])
+                  + "; each launch of ours: " + ", ".join(f"{v:.0f}" for v in ours["faults"]),
+                  digits=0),
         rb.Figure(f"memory of all processes, scene shown, windows {size}: sum of each one's peak",
                   "MiB", ours["peak"], mb["peak"], "MiniBrowser's processes", "ratio <= 1.0",
                   lambda f: f.ratio <= 1.0),
@@ -165,8 +186,7 @@ def depth(world, runs):
     """Whether CSS 3D keeps its depth: a square turned 60 degrees about its vertical axis under
     a perspective, in each window at one size; the ratio of its near edge to its far one in a
     screenshot (1.0: drawn flat). The screenshots are kept in the build folder."""
-    shots = os.path.join(world.args.build_dir, "bench-shots")
-    os.makedirs(shots, exist_ok=True)
+    shots = shots_folder(world)
     results = {name: [] for name in contenders(world)}
     for run in range(runs):
         for name, (program, program_args) in contenders(world).items():

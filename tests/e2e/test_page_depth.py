@@ -1,6 +1,8 @@
-"""CSS 3D transforms keep their depth in the window, on this machine too, which has no GPU: a
-square turned about its vertical axis under a perspective is drawn with its near edge taller
-than its far one, as a browser draws it, not as a flat rectangle."""
+"""How the page is drawn on this machine, which has no GPU. CSS 3D transforms keep their depth:
+a square turned about its vertical axis under a perspective is drawn with its near edge taller
+than its far one, as a browser draws it, not as a flat rectangle. And the page has an X window
+of its own: drawn in its toplevel's, every frame of a page that fills the window can make the
+display server fault a window's worth of fresh memory in (bench/README.md)."""
 
 import os
 
@@ -29,6 +31,23 @@ class PageDepthTest(harness.TestCase):
         self.assertGreater(min(left, right), 100)
         self.assertGreater(max(left, right) / min(left, right), 1.3,
                            f"edges {left} and {right} px: the square is drawn flat")
+        self.request_close(window)
+        self.assertEqual(program.wait_exit(), 0)
+        self.assertEqual(program.stderr, "")
+
+    def test_the_page_is_drawn_in_an_x_window_of_its_own_that_fills_the_window(self):
+        self.serve(STUDIO_PAGE, harness.page("afterPaint().then(() => report('painted', true));"))
+        program = self.launch()
+        window = program.wait_window()
+        self.wait_report("painted")
+        box = x11.geometry(self.display, window)
+        self.assertIn({"x": 0, "y": 0, "width": box["width"], "height": box["height"]},
+                      x11.drawn_children(self.display, window))
+        # It follows the window's size.
+        x11.resize(self.display, window, 1000, 700)
+        self.wait_until(lambda: {"x": 0, "y": 0, "width": 1000, "height": 700}
+                        in x11.drawn_children(self.display, window),
+                        "the page's X window to take the window's new size", interval=0.2)
         self.request_close(window)
         self.assertEqual(program.wait_exit(), 0)
         self.assertEqual(program.stderr, "")

@@ -289,6 +289,24 @@ class _Connection:
         return parent.value, listed
 
 
+_INPUT_OUTPUT = 1
+
+
+def drawn_children(display: str, window: int) -> list[dict]:
+    """The viewable children of a window that can show pixels (input-only ones aside), each
+    with its place in the window and its size."""
+    with _Connection(display) as x:
+        found = []
+        for child in x.query_tree(window)[1]:
+            attributes = _XWindowAttributes()
+            if (_xlib.XGetWindowAttributes(x.dpy, child, ctypes.byref(attributes))
+                    and attributes.map_state == _IS_VIEWABLE
+                    and getattr(attributes, "class") == _INPUT_OUTPUT):
+                found.append({"x": attributes.x, "y": attributes.y, "width": attributes.width,
+                              "height": attributes.height})
+        return found
+
+
 def request_close(display: str, window: int) -> None:
     """Asks the window to close as a window manager's close button does (WM_DELETE_WINDOW)."""
     with _Connection(display) as x:

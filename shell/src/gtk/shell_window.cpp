@@ -6,6 +6,7 @@
 #endif
 
 #include "gtk/app_impl.hpp"
+#include "gtk/view_x_window.hpp"
 #include "gtk/window_icon.hpp"
 #include "gtk/window_settings.hpp"
 
@@ -142,6 +143,7 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  give_view_x_window(GTK_WIDGET(view_));
   notice_->attach(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
   occlusion_.attach(GTK_WIDGET(view_));
 }

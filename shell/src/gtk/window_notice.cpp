@@ -12,8 +12,10 @@ WindowNotice::~WindowNotice() {
 }
 
 void WindowNotice::attach(GtkContainer* toplevel, GtkWidget* content) {
-  GtkWidget* overlay = gtk_overlay_new();
-  gtk_container_add(GTK_CONTAINER(overlay), content);
+  // A row under the view, not an overlay over it: the view has an X window of its own
+  // (view_x_window.hpp), and a widget laid over a native window would need one too.
+  GtkWidget* rows = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(rows), content, TRUE, TRUE, 0);
 
   bar_ = gtk_info_bar_new();
   // The bar's own close button has no name a screen reader could say: this one has. Its
@@ -28,8 +30,6 @@ void WindowNotice::attach(GtkContainer* toplevel, GtkWidget* content) {
   GtkWidget* actions = gtk_info_bar_get_action_area(GTK_INFO_BAR(bar_));
   if (GTK_IS_BUTTON_BOX(actions))
     gtk_button_box_set_child_non_homogeneous(GTK_BUTTON_BOX(actions), close, TRUE);
-  gtk_widget_set_valign(bar_, GTK_ALIGN_END);
-  gtk_widget_set_halign(bar_, GTK_ALIGN_FILL);
   // Hidden until there is something to say, even when the window shows all it holds.
   gtk_widget_set_no_show_all(bar_, TRUE);
   g_signal_connect(bar_, "response", G_CALLBACK(on_response), nullptr);
@@ -41,9 +41,9 @@ void WindowNotice::attach(GtkContainer* toplevel, GtkWidget* content) {
   gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar_))), label_);
   gtk_widget_show(label_);
 
-  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), bar_);
-  gtk_widget_show(overlay);
-  gtk_container_add(toplevel, overlay);
+  gtk_box_pack_end(GTK_BOX(rows), bar_, FALSE, FALSE, 0);
+  gtk_widget_show(rows);
+  gtk_container_add(toplevel, rows);
 
   g_object_add_weak_pointer(G_OBJECT(bar_), reinterpret_cast<gpointer*>(&bar_));
   g_object_add_weak_pointer(G_OBJECT(label_), reinterpret_cast<gpointer*>(&label_));

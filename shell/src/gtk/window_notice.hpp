@@ -1,6 +1,7 @@
 #pragma once
-// A one-line message along the bottom of a window, over its web view (the page keeps its
-// size), until the user closes it or the next message takes its place.
+// A one-line message along the bottom of a window, in a row under its web view (the page gives
+// up the bar's height while it shows), until the user closes it or the next message takes its
+// place.
 
 #include <gtk/gtk.h>
 
@@ -15,7 +16,7 @@ class WindowNotice {
   WindowNotice(const WindowNotice&) = delete;
   WindowNotice& operator=(const WindowNotice&) = delete;
 
-  // Puts `content` into `toplevel`, under the message bar, which stays hidden until show().
+  // Puts `content` into `toplevel`, above the message bar, which stays hidden until show().
   void attach(GtkContainer* toplevel, GtkWidget* content);
 
   // Shows `text`; `type` gives the bar its colour and icon. Does nothing once the window is
