@@ -21,7 +21,7 @@ TEST(InstanceNames, AreTheIdentifierWithTheirSuffixes) {
 TEST(CopiedHandoff, DecodesBothFormsAndReadsNothingOfAnythingElse) {
   // A pointer that must never be read: any read of it crashes the test.
   const void* unreadable = reinterpret_cast<const void*>(std::uintptr_t{16});
-  const std::string current("C:\\Users\\u\0q.exe\0--x", 19);
+  const std::string current("C:\\Users\\u\0q.exe\0--x", 20);
   const std::string older("C:\\w|q.exe|a b\0after", 20);
   struct Case {
     std::uint64_t id;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,46 +35,39 @@ std::wstring probe_path() {
   return path.substr(0, path.find_last_of(L'\\') + 1) + L"single_instance_probe.exe";
 }
 
-// Runs the probe; its standard output comes through a pipe.
+// Whether the hand-off window of `id` shows up within 30 s.
+bool wait_for_window(const std::string& id) {
+  for (int attempt = 0; attempt < 1200; ++attempt) {
+    if (FindWindowExW(HWND_MESSAGE, nullptr, to_utf16(id + "-sic").c_str(),
+                      to_utf16(id + "-siw").c_str()) != nullptr)
+      return true;
+    Sleep(25);
+  }
+  return false;
+}
+
+// The lines of a UTF-8 text file.
+std::vector<std::string> lines_of(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream file(std::filesystem::path(to_utf16(path)));
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs the probe.
 struct Probe {
   UniqueHandle process;
-  UniqueHandle output;
 
   static Probe start(const std::string& arguments, const std::wstring& folder = L"") {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE read_end = nullptr;
-    HANDLE write_end = nullptr;
-    EXPECT_TRUE(CreatePipe(&read_end, &write_end, &inherit, 0));
-    UniqueHandle reader(read_end), writer(write_end);
-    SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = write_end;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     std::wstring command = L"\"" + probe_path() + L"\" " + to_utf16(arguments);
     PROCESS_INFORMATION started{};
-    EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+    EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr,
                                folder.empty() ? nullptr : folder.c_str(), &startup, &started))
         << GetLastError();
     CloseHandle(started.hThread);
-    return Probe{UniqueHandle(started.hProcess), std::move(reader)};
-  }
-
-  // The next line of output, without its line end; empty at the end of the output.
-  std::string line() {
-    std::string text;
-    char c = 0;
-    DWORD read = 0;
-    while (ReadFile(output.get(), &c, 1, &read, nullptr) && read == 1 && c != '\n')
-      if (c != '\r') text.push_back(c);
-    return text;
-  }
-
-  std::vector<std::string> rest() {
-    std::vector<std::string> lines;
-    for (std::string l = line(); !l.empty(); l = line()) lines.push_back(l);
-    return lines;
+    return Probe{UniqueHandle(started.hProcess)};
   }
 
   // The exit status, taking in this thread's window messages meanwhile (it may be the first
@@ -91,29 +86,32 @@ struct Probe {
 
 TEST(Win32SingleInstance, ASecondLaunchHandsItsFolderAndArgumentsToTheFirstAndEndsWithZero) {
   const std::string id = unique_identifier("handoff");
-  Probe first = Probe::start(id + " hold");
-  ASSERT_EQ(first.line(), "first");
   wchar_t temp[MAX_PATH];
   ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
   std::wstring folder = temp;
   if (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+  const std::string record = shell::win32::to_utf8(folder) + "\\" + id + ".txt";
+  DeleteFileW(to_utf16(record).c_str());
+  Probe first = Probe::start(id + " hold \"" + record + "\"");
+  ASSERT_TRUE(wait_for_window(id));
 
   Probe second = Probe::start(id + " check \"a file.txt\" \"--opt=x y\" \xC3\xA9t\xC3\xA9", folder);
   EXPECT_EQ(second.exit_status(), 0u);
-  const std::vector<std::string> handed = first.rest();
+  EXPECT_EQ(first.exit_status(), 0u);
+  const std::vector<std::string> handed = lines_of(record);
   ASSERT_EQ(handed.size(), 7u);
   EXPECT_EQ(handed[0], "cwd=" + shell::win32::to_utf8(folder));
   EXPECT_NE(handed[1].find("single_instance_probe"), std::string::npos) << handed[1];
   const std::vector<std::string> arguments(handed.begin() + 2, handed.end());
   EXPECT_EQ(arguments, (std::vector<std::string>{"arg=" + id, "arg=check", "arg=a file.txt",
                                                  "arg=--opt=x y", "arg=\xC3\xA9t\xC3\xA9"}));
-  EXPECT_EQ(first.exit_status(), 0u);
+  DeleteFileW(to_utf16(record).c_str());
 }
 
 TEST(Win32SingleInstance, AMutexLeftByAKilledFirstInstanceIsTakenOver) {
   const std::string id = unique_identifier("killed");
-  Probe first = Probe::start(id + " hold");
-  ASSERT_EQ(first.line(), "first");
+  Probe first = Probe::start(id + " hold unused");
+  ASSERT_TRUE(wait_for_window(id));
   // Kept open here, the mutex outlives its killed owner, abandoned.
   UniqueHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, to_utf16(id + "-sim").c_str()));
   ASSERT_TRUE(mutex);
