@@ -9,7 +9,8 @@
 ; the installer put there and nothing else: the user's settings, the page's data and the
 ; reports on the desktop stay.
 
-Unicode true
+; A 64-bit installer for the 64-bit program: it runs where the program can.
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
