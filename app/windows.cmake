@@ -12,7 +12,7 @@ add_executable(quillmarch-studio WIN32 ${CMAKE_CURRENT_LIST_DIR}/src/windows/mai
                                        ${CMAKE_CURRENT_LIST_DIR}/packaging/windows/quillmarch-studio.rc)
 target_include_directories(quillmarch-studio PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src
                                                      ${PROJECT_BINARY_DIR}/app/generated)
-target_link_libraries(quillmarch-studio PRIVATE shell_win32 nlohmann_json::nlohmann_json shell32)
+target_link_libraries(quillmarch-studio PRIVATE shell_platform shell_win32 nlohmann_json::nlohmann_json)
 # The script names its files relative to its own folder; wWinMain is the entry point.
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/packaging/windows/quillmarch-studio.rc APPEND
              PROPERTY INCLUDE_DIRECTORIES ${CMAKE_CURRENT_LIST_DIR}/packaging/windows)

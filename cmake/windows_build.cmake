@@ -56,6 +56,8 @@ endif()
 
 add_subdirectory(shell)
 include(${PROJECT_SOURCE_DIR}/app/windows.cmake)
+# Report export: the same sources as on Linux, on the Win32 layer behind the face.
+include(${PROJECT_SOURCE_DIR}/app/export.cmake)
 
 if(QUILLMARCH_BUILD_TESTS)
   enable_testing()

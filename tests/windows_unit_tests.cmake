@@ -19,7 +19,8 @@ set(core_unit_test_names
     args_decoder attached_bytes call_message command_invocation copied_handoff desktop_notification
     load_error
     navigation_judgement page_address page_state permission_asker permission_store result
-    url_pattern url url_wpt zoom_steps)
+    url_pattern url url_wpt zoom_steps
+    command_line windows_file_name)
 list(TRANSFORM core_unit_test_names PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/unit/ OUTPUT_VARIABLE
      core_unit_test_sources)
 list(TRANSFORM core_unit_test_sources APPEND _test.cpp)
@@ -41,6 +42,20 @@ add_test(NAME windows_program_carries_its_resources
                  -DWORK=${CMAKE_CURRENT_BINARY_DIR}/program_resources
                  -P ${CMAKE_CURRENT_SOURCE_DIR}/windows/check_resources.cmake)
 
+# The Win32 layer behind the face of the platform, and report export on it: the export's naming
+# table shared with Linux, and the Windows cases (reparse points, reserved names, UTF-16 name
+# lengths), on files in a temporary folder of the Wine prefix.
+add_executable(platform_unit_tests ${CMAKE_CURRENT_SOURCE_DIR}/windows/platform/platform_test.cpp)
+target_include_directories(platform_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/platform)
+target_link_libraries(platform_unit_tests PRIVATE shell_win32 GTest::gtest GTest::gtest_main)
+gtest_discover_tests(platform_unit_tests DISCOVERY_TIMEOUT 120)
+
+add_executable(export_unit_tests ${CMAKE_CURRENT_SOURCE_DIR}/unit/export_naming_test.cpp
+                                 ${CMAKE_CURRENT_SOURCE_DIR}/windows/export/export_windows_test.cpp)
+target_include_directories(export_unit_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/windows/platform)
+target_link_libraries(export_unit_tests PRIVATE quillmarch_export GTest::gtest GTest::gtest_main)
+gtest_discover_tests(export_unit_tests DISCOVERY_TIMEOUT 120)
+
 # The Windows backend's tests (windows/unit/), under Wine too; the single-instance ones start the
 # probe as the other launch.
 add_executable(single_instance_probe ${CMAKE_CURRENT_SOURCE_DIR}/windows/unit/single_instance_probe.cpp)
@@ -55,10 +70,8 @@ gtest_discover_tests(win32_unit_tests DISCOVERY_TIMEOUT 120)
 
 # End to end under Wine and Xvfb (windows/e2e/): the real program and its installer, each test
 # in a Wine prefix and home folder of its own. window_texts reads windows back as Wine has them.
-add_executable(window_texts ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/window_texts.cpp
-                            ${PROJECT_SOURCE_DIR}/shell/src/win32/utf16.cpp)
-target_include_directories(window_texts PRIVATE ${PROJECT_SOURCE_DIR}/shell/src)
-target_link_libraries(window_texts PRIVATE shell_core)
+add_executable(window_texts ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/window_texts.cpp)
+target_link_libraries(window_texts PRIVATE shell_win32)
 target_link_options(window_texts PRIVATE -municode)
 find_package(Python3 3.11 REQUIRED COMPONENTS Interpreter)
 file(GLOB windows_e2e_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/test_*.py)

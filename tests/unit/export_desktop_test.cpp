@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "export/desktop_folder.hpp"
 #include "export/result_dir.hpp"
 #include "export_fixture.hpp"
+#include "shell/platform/desktop_folder.hpp"
+#include "shell/posix/user_folders.hpp"
 
 using namespace quillmarch::export_;
 using namespace export_test;
+using shell::desktop_folder;
+using shell::desktop_folder_of;
 
 TEST_F(ExportFolders, DesktopFolderFromUserDirs) {
   struct Case {

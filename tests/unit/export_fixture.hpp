@@ -16,13 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "shell/posix/unique_fd.hpp"
+#include "shell/platform/folder.hpp"
 
 namespace export_test {
 
 // A folder opened as report export opens the base folder: never through a link.
-inline shell::UniqueFd open_folder(const std::string& path) {
-  return shell::UniqueFd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+inline shell::Folder open_folder(const std::string& path) {
+  auto folder = shell::open_folder(path);
+  return folder ? std::move(*folder) : shell::Folder();
 }
 
 inline std::vector<std::uint8_t> bytes_of(const std::string& text) {

@@ -55,6 +55,9 @@ TEST(SanitizeTitle, MapsTrimsAndCuts) {
   for (const auto& c : cases) EXPECT_EQ(sanitize_title(c.title), c.display) << c.what;
 }
 
+// Linux counts names in bytes; Windows counts UTF-16 units, where a title of 80 characters
+// always fits (tests/windows/export/export_windows_test.cpp).
+#ifndef _WIN32
 TEST(ResultFolderName, IsDisplayNameDashAndNumberWithin255Bytes) {
   const std::string id48(48, 'a');
   const std::string id12 = "0123456789ab";
@@ -74,6 +77,7 @@ TEST(ResultFolderName, IsDisplayNameDashAndNumberWithin255Bytes) {
   for (const auto& title : {repeat("漢", 80), repeat("😀", 80), repeat("ж", 80)})
     EXPECT_LE(result_folder_name(title, id48).size(), 255u);
 }
+#endif
 
 TEST(ReportNumber, LengthAndHexDigits) {
   struct Case {

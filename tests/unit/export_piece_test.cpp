@@ -30,14 +30,14 @@ class ExportPieces : public ExportFolders {
 
   shell::Result<void> piece(const std::string& file, std::span<const std::uint8_t> bytes,
                             bool first) {
-    return write_piece(root_fd.get(), "stage", file, bytes, first);
+    return write_piece(root_fd, "stage", file, bytes, first);
   }
   shell::Result<void> piece(const std::string& file, const std::string& content, bool first) {
     return piece(file, bytes_of(content), first);
   }
 
   std::string staging;
-  shell::UniqueFd root_fd;
+  shell::Folder root_fd;
 };
 
 }  // namespace

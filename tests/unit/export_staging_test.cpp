@@ -29,15 +29,15 @@ class ExportStaging : public ExportFolders {
     ASSERT_TRUE(base_fd.valid());
   }
 
-  shell::Result<void> commit() { return commit_staging(base_fd.get(), kStagingName, kResultName); }
+  shell::Result<void> commit() { return commit_staging(base_fd, kStagingName, kResultName); }
   shell::Result<void> discard(const std::string& name = kStagingName) {
-    return discard_staging(base_fd.get(), name);
+    return discard_staging(base_fd, name);
   }
 
   static inline const std::string kStagingName = ".quillmarch-0123456789ab-1";
   static inline const std::string kResultName = "Отчёт — 0123456789ab";
   std::string staging, result;
-  shell::UniqueFd base_fd;
+  shell::Folder base_fd;
 };
 
 const std::vector<std::string> kStagedTree = {"img", "img/one.png", "index.html"};
@@ -85,7 +85,7 @@ TEST_F(ExportStaging, CommitNeverTakesAnOccupiedResultPath) {
 }
 
 TEST_F(ExportStaging, CommitOfAMissingStagingFolderGivesTheSystemText) {
-  auto r = commit_staging(base_fd.get(), ".quillmarch-0123456789ab-2", kResultName);
+  auto r = commit_staging(base_fd, ".quillmarch-0123456789ab-2", kResultName);
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), "No such file or directory (os error 2)");
   EXPECT_FALSE(exists_no_follow(result));

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "export/messages.hpp"
-#include "shell/core/system_error.hpp"
+#include "shell/platform/precise_clock.hpp"
 
 namespace quillmarch::export_ {
 
@@ -14,9 +14,9 @@ shell::Result<Nanoseconds> nanoseconds_since_epoch(const timespec& now) {
 }
 
 shell::Result<Nanoseconds> nanoseconds_since_epoch() {
-  timespec now{};
-  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return shell::fail_system(errno);
-  return nanoseconds_since_epoch(now);
+  auto now = shell::precise_wall_clock();
+  SHELL_RETURN_IF_FAILED(now);
+  return nanoseconds_since_epoch(*now);
 }
 
 std::string to_decimal(Nanoseconds value) {

@@ -12,7 +12,8 @@ namespace quillmarch::export_ {
 // Wider than 64 bits, as the count is. __extension__ marks the compiler's own type as meant.
 __extension__ typedef unsigned __int128 Nanoseconds;
 
-// Reads CLOCK_REALTIME.
+// Reads the precise wall clock (shell/platform/precise_clock.hpp): on Windows its count is a
+// multiple of 100.
 shell::Result<Nanoseconds> nanoseconds_since_epoch();
 // Fails with "second time provided was later than self" for a time before 1970.
 shell::Result<Nanoseconds> nanoseconds_since_epoch(const timespec& now);

@@ -6,14 +6,14 @@
 #include <mutex>
 #include <string>
 
-#include "shell/posix/unique_fd.hpp"
+#include "shell/platform/folder.hpp"
 
 namespace quillmarch::export_ {
 
 // One export between its begin and its finish. Its folders are names inside the base folder,
-// held open from begin on: every step works from that descriptor, never by path.
+// held open from begin on: every step works from that handle, never by path.
 struct PendingExport {
-  shell::UniqueFd base;      // the base folder "Quillmarch Studio"
+  shell::Folder base;        // the base folder "Quillmarch Studio"
   std::string staging_name;  // the staging folder, created at begin
   std::string result_name;   // the name the staging folder takes on commit
 };

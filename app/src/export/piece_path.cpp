@@ -1,6 +1,7 @@
 #include "export/piece_path.hpp"
 
 #include "export/messages.hpp"
+#include "shell/platform/file_names.hpp"
 
 namespace quillmarch::export_ {
 
@@ -9,7 +10,8 @@ shell::Result<void> validate_piece_path(std::string_view file) {
   if (file.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos)
     return shell::fail(messages::bad_piece_path);
   for (const auto& part : piece_path_parts(file))
-    if (part.empty() || part == "." || part == "..") return shell::fail(messages::bad_piece_path);
+    if (part.empty() || part == "." || part == ".." || shell::is_reserved_file_name(part))
+      return shell::fail(messages::bad_piece_path);
   return shell::success();
 }
 

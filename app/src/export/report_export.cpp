@@ -1,19 +1,16 @@
 #include "export/report_export.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
 
 #include "export/export_clock.hpp"
 #include "export/messages.hpp"
-#include "export/path_lookup.hpp"
 #include "export/piece_path.hpp"
 #include "export/result_dir.hpp"
 #include "export/staging.hpp"
 #include "export/write_piece.hpp"
 #include "shell/core/system_error.hpp"
-#include "shell/posix/process.hpp"
+#include "shell/platform/external_programs.hpp"
+#include "shell/platform/folder.hpp"
 
 namespace quillmarch::export_ {
 
@@ -24,10 +21,10 @@ shell::Result<bool> begin_report_export(Exports& exports, std::string_view id,
 
   // Anything at the result name but nothing at all, a link whose target is missing included,
   // is a saved report or a place taken: a commit could never rename onto it.
-  auto there = look_without_following(place->base.get(), place->name);
+  auto there = shell::examine(place->base, place->name, shell::Follow::No);
   SHELL_RETURN_IF_FAILED(there);
-  if (*there == EntryKind::PlainDirectory) return false;
-  if (*there != EntryKind::Missing) return shell::fail(messages::result_place_taken);
+  if (*there == shell::EntryKind::PlainDirectory) return false;
+  if (*there != shell::EntryKind::Missing) return shell::fail(messages::result_place_taken);
 
   std::lock_guard guard(exports.lock);
   if (exports.pending.find(id) != exports.pending.end())
@@ -35,7 +32,8 @@ shell::Result<bool> begin_report_export(Exports& exports, std::string_view id,
   auto now = nanoseconds_since_epoch();
   SHELL_RETURN_IF_FAILED(now);
   std::string staging_name = staging_name_for(id, *now);
-  if (mkdirat(place->base.get(), staging_name.c_str(), 0777) != 0) return shell::fail_system(errno);
+  if (auto made = shell::create_folder_at(place->base, staging_name); !made)
+    return std::move(made).take_error();
   exports.pending.emplace(
       std::string(id),
       PendingExport{std::move(place->base), std::move(staging_name), std::move(place->name)});
@@ -51,7 +49,7 @@ shell::Result<void> write_report_piece(Exports& exports, std::string_view id, st
   auto entry = exports.pending.find(id);
   if (entry == exports.pending.end()) return shell::fail(messages::export_not_started);
   const PendingExport& pending = entry->second;
-  return write_piece(pending.base.get(), pending.staging_name, file, bytes, first);
+  return write_piece(pending.base, pending.staging_name, file, bytes, first);
 }
 
 shell::Result<void> finish_report_export(Exports& exports, std::string_view id, bool cancel) {
@@ -59,9 +57,8 @@ shell::Result<void> finish_report_export(Exports& exports, std::string_view id, 
   auto entry = exports.pending.find(id);
   if (entry == exports.pending.end()) return shell::fail(messages::export_not_started);
   const PendingExport& pending = entry->second;
-  auto done = cancel
-                  ? discard_staging(pending.base.get(), pending.staging_name)
-                  : commit_staging(pending.base.get(), pending.staging_name, pending.result_name);
+  auto done = cancel ? discard_staging(pending.base, pending.staging_name)
+                     : commit_staging(pending.base, pending.staging_name, pending.result_name);
   if (!done) return done;
   exports.pending.erase(entry);
   return shell::success();
@@ -70,11 +67,11 @@ shell::Result<void> finish_report_export(Exports& exports, std::string_view id, 
 shell::Result<void> open_report_export(std::string_view id, std::string_view title) {
   auto place = resolve_result_dir(id, title, BaseFolder::MustExist);
   SHELL_RETURN_IF_FAILED(place);
-  auto kind = look_without_following(place->base.get(), place->name);
+  auto kind = shell::examine(place->base, place->name, shell::Follow::No);
   SHELL_RETURN_IF_FAILED(kind);
-  if (*kind == EntryKind::Missing) return shell::fail_system(ENOENT);
-  if (*kind != EntryKind::PlainDirectory) return shell::fail(messages::result_not_saved);
-  return shell::spawn_detached({"xdg-open", place->path()});
+  if (*kind == shell::EntryKind::Missing) return shell::fail_system(ENOENT);
+  if (*kind != shell::EntryKind::PlainDirectory) return shell::fail(messages::result_not_saved);
+  return shell::show_in_file_manager(place->path());
 }
 
 }  // namespace quillmarch::export_

@@ -25,7 +25,7 @@ shell::Result<void> write_report_piece(Exports& exports, std::string_view id, st
 // removed) the pending export of `id`; it is forgotten only when that succeeded.
 shell::Result<void> finish_report_export(Exports& exports, std::string_view id, bool cancel);
 
-// Shows a saved result folder in the file manager, started with `xdg-open` and not waited for.
+// Shows a saved result folder in the file manager (shell::show_in_file_manager), not waited for.
 // Creates nothing: without a base folder or a result folder it fails with "No such file or
 // directory (os error 2)"; with anything but a plain directory at the result path, with "Папка
 // результата ещё не сохранена".

@@ -6,36 +6,33 @@
 #include <string_view>
 
 #include "shell/core/result.hpp"
-#include "shell/posix/unique_fd.hpp"
+#include "shell/platform/folder.hpp"
 
 namespace quillmarch::export_ {
 
 inline constexpr const char* BASE_FOLDER_NAME = "Quillmarch Studio";
 inline constexpr std::size_t kReportNumberMinLength = 12;
 inline constexpr std::size_t kReportNumberMaxLength = 48;
-// Longest name of one folder entry, in bytes, on the file systems we write to.
-inline constexpr std::size_t kNameMaxBytes = 255;
 
 // 12 to 48 bytes, each a hexadecimal digit of either case.
 bool is_valid_report_number(std::string_view id);
 
 // Display name, " — ", report number; whole characters are dropped from the end of the display
-// name (and the rest trimmed again) when the name would not fit in kNameMaxBytes.
+// name (and the rest trimmed again) when the name would be longer than the system's file names
+// may be (shell/platform/file_names.hpp: 255 bytes on Linux, 255 UTF-16 units on Windows). Where
+// the system reserves the name (Windows: "NUL.txt — …" names a device), "_" follows the
+// reserved word: "NUL_.txt — …".
 std::string result_folder_name(std::string_view title, std::string_view id);
 
-// Creates `path` together with every missing parent. An existing directory, also one reached
-// through a link, is success. Fails with the system error text.
-shell::Result<void> create_folder_all(const std::string& path);
-
 // Where a result folder lies: the base folder "Quillmarch Studio", open, and the result
-// folder's name in it. Everything after is done from the descriptor by name, so a base folder
+// folder's name in it. Everything after is done from the handle by name, so a base folder
 // renamed or replaced meanwhile cannot lead elsewhere.
 struct ResultPlace {
-  shell::UniqueFd base;   // a plain directory, opened without following a link
+  shell::Folder base;     // a plain directory, opened without following a link
   std::string base_path;  // the path it was opened by
   std::string name;       // the result folder's name inside it
 
-  std::string path() const { return base_path + "/" + name; }
+  std::string path() const { return shell::join_path(base_path, name); }
 };
 
 // Whether resolve_result_dir may create the base folder (and the desktop folder above it).

@@ -7,6 +7,7 @@
 
 #include "export/export_clock.hpp"
 #include "shell/core/result.hpp"
+#include "shell/platform/folder.hpp"
 
 namespace quillmarch::export_ {
 
@@ -19,12 +20,12 @@ std::string staging_name_for(std::string_view id, Nanoseconds nanos);
 // as `base`. Fails with "Место для результата уже занято" when something is at the result name
 // (following links), and never replaces an entry that appears there meanwhile (a link whose
 // target is missing included): that rename fails with the system error text.
-shell::Result<void> commit_staging(int base, const std::string& staging_name,
+shell::Result<void> commit_staging(const shell::Folder& base, const std::string& staging_name,
                                    const std::string& result_name);
 
 // Removes the staging folder `staging_name` inside `base` and everything inside it; links are
 // removed as entries, never entered. Fails with the system error text; what was removed before
 // stays removed.
-shell::Result<void> discard_staging(int base, const std::string& staging_name);
+shell::Result<void> discard_staging(const shell::Folder& base, const std::string& staging_name);
 
 }  // namespace quillmarch::export_

@@ -1,79 +1,67 @@
 #include "export/write_piece.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <vector>
 
-#include "export/folder_beneath.hpp"
 #include "export/messages.hpp"
-#include "export/path_lookup.hpp"
 #include "export/piece_path.hpp"
 #include "shell/core/system_error.hpp"
-#include "shell/posix/folder_flags.hpp"
-#include "shell/posix/unique_fd.hpp"
-#include "shell/posix/write_all.hpp"
+#include "shell/platform/writable_file.hpp"
 
 namespace quillmarch::export_ {
 
-using shell::UniqueFd;
+using shell::EntryKind;
+using shell::Folder;
+using shell::Follow;
 
 namespace {
 
 // Opens the folder level `name` inside `parent`, creating it when missing.
-shell::Result<UniqueFd> enter_level(int parent, const std::string& name) {
-  auto found = look_following_links(parent, name);
+shell::Result<Folder> enter_level(const Folder& parent, const std::string& name) {
+  auto found = shell::examine(parent, name, Follow::Yes);
   SHELL_RETURN_IF_FAILED(found);
-  if (*found == EntryKind::Missing && mkdirat(parent, name.c_str(), 0777) != 0)
-    return shell::fail_system(errno);
-  auto kind = look_without_following(parent, name);
+  if (*found == EntryKind::Missing)
+    if (auto made = shell::create_folder_at(parent, name); !made)
+      return std::move(made).take_error();
+  auto kind = shell::examine(parent, name, Follow::No);
   SHELL_RETURN_IF_FAILED(kind);
   if (*kind == EntryKind::Missing) return shell::fail_system(ENOENT);  // removed again meanwhile
   if (*kind != EntryKind::PlainDirectory) return shell::fail(messages::path_crosses_link);
-  UniqueFd level(openat(parent, name.c_str(), shell::kOpenFolderFlags));
-  if (!level.valid()) {
+  auto level = shell::open_folder_at(parent, name);
+  if (!level) {
     // Turned into a link or a file between the look and the open.
-    if (errno == ELOOP || errno == ENOTDIR) return shell::fail(messages::path_crosses_link);
-    return shell::fail_system(errno);
+    if (level.system_error() == ELOOP || level.system_error() == ENOTDIR)
+      return shell::fail(messages::path_crosses_link);
+    return std::move(level).take_error();
   }
   return level;
 }
 
-shell::Result<UniqueFd> create_file(int folder, const std::string& name) {
-  UniqueFd file(
-      openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!file.valid()) return shell::fail_system(errno);
-  return file;
-}
-
-shell::Result<UniqueFd> open_for_append(int folder, const std::string& name) {
-  auto kind = look_without_following(folder, name);
+shell::Result<shell::WritableFile> open_for_append(const Folder& folder, const std::string& name) {
+  auto kind = shell::examine(folder, name, Follow::No);
   SHELL_RETURN_IF_FAILED(kind);
   if (*kind == EntryKind::Missing) return shell::fail_system(ENOENT);
   if (*kind != EntryKind::Other) return shell::fail(messages::file_changed);
-  // O_NONBLOCK: a pipe put in the file's place must not hang the export.
-  UniqueFd file(
-      openat(folder, name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!file.valid()) {
+  auto file = shell::open_file_for_append(folder, name);
+  if (!file) {
     // Turned into a link or a folder between the look and the open.
-    if (errno == ELOOP || errno == EISDIR) return shell::fail(messages::file_changed);
-    return shell::fail_system(errno);
+    if (file.system_error() == ELOOP || file.system_error() == EISDIR)
+      return shell::fail(messages::file_changed);
+    return std::move(file).take_error();
   }
   return file;
 }
 
 // The folder that holds the piece's file: the staging folder itself, or its folder levels
 // `levels` ("a/b") below it.
-shell::Result<UniqueFd> open_levels(UniqueFd staging, std::string_view levels,
-                                    const std::vector<std::string>& parts) {
+shell::Result<Folder> open_levels(Folder staging, std::string_view levels,
+                                  const std::vector<std::string>& parts) {
   if (levels.empty()) return staging;
-  if (auto folder = open_folder_beneath(staging.get(), std::string(levels)))
+  if (auto folder = shell::open_folder_beneath(staging, std::string(levels)))
     return std::move(*folder);
-  UniqueFd folder = std::move(staging);
+  Folder folder = std::move(staging);
   for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    auto level = enter_level(folder.get(), parts[i]);
+    auto level = enter_level(folder, parts[i]);
     SHELL_RETURN_IF_FAILED(level);
     folder = std::move(*level);
   }
@@ -82,27 +70,29 @@ shell::Result<UniqueFd> open_levels(UniqueFd staging, std::string_view levels,
 
 }  // namespace
 
-shell::Result<void> write_piece(int base, const std::string& staging_name, std::string_view file,
-                                std::span<const std::uint8_t> bytes, bool first) {
+shell::Result<void> write_piece(const Folder& base, const std::string& staging_name,
+                                std::string_view file, std::span<const std::uint8_t> bytes,
+                                bool first) {
   const auto parts = piece_path_parts(file);
   const std::size_t last_slash = file.rfind('/');
   const std::string_view levels =
       last_slash == std::string_view::npos ? std::string_view() : file.substr(0, last_slash);
 
-  UniqueFd staging(openat(base, staging_name.c_str(), shell::kOpenFolderFlags));
-  if (!staging.valid()) return shell::fail_system(errno);
-  auto opened = open_levels(std::move(staging), levels, parts);
+  auto staging = shell::open_folder_at(base, staging_name);
+  SHELL_RETURN_IF_FAILED(staging);
+  auto opened = open_levels(std::move(*staging), levels, parts);
   SHELL_RETURN_IF_FAILED(opened);
-  UniqueFd folder = std::move(*opened);
+  Folder folder = std::move(*opened);
 
-  auto target =
-      first ? create_file(folder.get(), parts.back()) : open_for_append(folder.get(), parts.back());
+  auto target = first ? shell::create_file_exclusively(folder, parts.back())
+                      : open_for_append(folder, parts.back());
   SHELL_RETURN_IF_FAILED(target);
-  folder.reset();
+  folder = Folder();
 
-  auto written = shell::write_all(target->get(), bytes);
+  auto written = shell::write_all(*target, bytes);
   // Close errors count too: a write the file system refuses only at close is a failed piece.
-  if (close(target->release()) != 0 && errno != EINTR && written) return shell::fail_system(errno);
+  auto closed = shell::close_file(*target);
+  if (!closed && written) return closed;
   return written;
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "shell/core/result.hpp"
+#include "shell/platform/folder.hpp"
 
 namespace quillmarch::export_ {
 
@@ -20,11 +21,13 @@ inline constexpr std::size_t kMaxPieceBytes = 262144;
 // appends to the existing file and never creates one. Folder levels of `file` are created when
 // missing; one that is a link or not a folder fails with "Путь к файлу пересекает ссылку или
 // другой файл", and a later piece whose file became a folder or a link fails with "Файл
-// результата изменился во время сохранения". The levels are opened in one step where the kernel
-// refuses links itself (openat2), else walked from descriptor to descriptor, never through a
-// link: no byte lands outside the staging folder even when the disk changes meanwhile. The file
+// результата изменился во время сохранения". The levels are opened in one step where the system
+// refuses links itself (Linux: openat2), else walked from handle to handle, never through a link
+// (on Windows: never through any reparse point): no byte lands outside the staging folder even
+// when the disk changes meanwhile. The file
 // is open only for this call. Bytes written before a failure stay.
-shell::Result<void> write_piece(int base, const std::string& staging_name, std::string_view file,
-                                std::span<const std::uint8_t> bytes, bool first);
+shell::Result<void> write_piece(const shell::Folder& base, const std::string& staging_name,
+                                std::string_view file, std::span<const std::uint8_t> bytes,
+                                bool first);
 
 }  // namespace quillmarch::export_

@@ -6,8 +6,6 @@
 // if it had run.
 
 #include <windows.h>
-// After windows.h, which it needs.
-#include <shellapi.h>
 
 #include <optional>
 #include <string>
@@ -15,6 +13,7 @@
 
 #include "main/application_identifier.hpp"
 #include "main/failed_start.hpp"
+#include "shell/platform/external_programs.hpp"
 #include "shell/win32/single_instance.hpp"
 #include "shell/win32/web_view_runtime.hpp"
 
@@ -28,12 +27,9 @@ void activate(const std::vector<std::string>&, const std::string&) {
   (void)shell::win32::raise_missing_runtime_dialog();
 }
 
-// The dialog's link, to the system's default handler with the default verb. The address is
-// the program's own (the runtime's download page).
-void open_link(const std::string& address) {
-  const std::wstring wide(address.begin(), address.end());  // an ASCII address
-  ShellExecuteW(nullptr, nullptr, wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
+// The dialog's link, the runtime's download page, to the default browser; a failure to start
+// it leaves the dialog as it was.
+void open_link(const std::string& address) { (void)shell::open_with_default_handler(address); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "shell/platform/desktop_folder.hpp"
 #include "shell/posix/home_folder.hpp"
 #include "shell/posix/read_file.hpp"
 
@@ -91,6 +92,19 @@ Result<std::string> download_folder_of(const std::optional<std::string>& home,
 
 Result<std::string> download_folder() {
   return download_folder_of(home_folder(), env("XDG_CONFIG_HOME"));
+}
+
+Result<std::string> desktop_folder_of(const std::optional<std::string>& home,
+                                      const std::optional<std::string>& config_home) {
+  if (!home || home->empty()) return fail("unknown path");
+  if (auto desktop = user_dirs_entry("XDG_DESKTOP_DIR", *home, config_home)) return *desktop;
+  std::string path = *home;
+  if (path.back() != '/') path += '/';
+  return path + "Desktop";
+}
+
+Result<std::string> desktop_folder() {
+  return desktop_folder_of(home_folder(), env("XDG_CONFIG_HOME"));
 }
 
 }  // namespace shell

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "win32/utf16.hpp"
+#include "shell/win32/utf16.hpp"
 
 namespace shell::win32 {
 namespace {

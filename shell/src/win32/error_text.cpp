@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "win32/utf16.hpp"
+#include "shell/win32/utf16.hpp"
 
 namespace shell::win32 {
 

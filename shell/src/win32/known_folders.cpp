@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "win32/utf16.hpp"
+#include "shell/win32/utf16.hpp"
 
 namespace shell::win32 {
 namespace {
@@ -27,7 +27,5 @@ std::optional<std::string> known_folder(const KNOWNFOLDERID& id) {
 }  // namespace
 
 std::optional<std::string> profile_folder() { return known_folder(FOLDERID_Profile); }
-
-std::optional<std::string> desktop_folder() { return known_folder(FOLDERID_Desktop); }
 
 }  // namespace shell::win32

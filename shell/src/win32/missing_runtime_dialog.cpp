@@ -8,8 +8,8 @@
 #include <type_traits>
 
 #include "core/web_view_runtime.hpp"
+#include "shell/win32/utf16.hpp"
 #include "shell/win32/web_view_runtime.hpp"
-#include "win32/utf16.hpp"
 
 namespace shell::win32 {
 namespace {

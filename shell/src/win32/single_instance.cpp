@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "core/copied_handoff.hpp"
+#include "shell/win32/unique_handle.hpp"
+#include "shell/win32/utf16.hpp"
 #include "win32/current_launch.hpp"
 #include "win32/error_text.hpp"
-#include "win32/unique_handle.hpp"
-#include "win32/utf16.hpp"
 
 namespace shell::win32 {
 namespace {

@@ -1,42 +1,37 @@
-#include "win32/utf16.hpp"
+#include "shell/win32/utf16.hpp"
 
-#include "core/utf8.hpp"
+#include <unicode/ustring.h>
+
+#include <climits>
 
 namespace shell::win32 {
 
-static_assert(sizeof(wchar_t) == 2, "the Windows API's wide characters are UTF-16 units");
+static_assert(sizeof(wchar_t) == sizeof(UChar));
 
 std::wstring to_utf16(std::string_view utf8) {
-  std::wstring out;
-  out.reserve(utf8.size());
-  for (char32_t c : utf8::decode(utf8)) {
-    if (c < 0x10000) {
-      out.push_back(static_cast<wchar_t>(c));
-    } else {
-      c -= 0x10000;
-      out.push_back(static_cast<wchar_t>(0xD800 + (c >> 10)));
-      out.push_back(static_cast<wchar_t>(0xDC00 + (c & 0x3FF)));
-    }
-  }
+  if (utf8.empty() || utf8.size() > INT32_MAX) return {};
+  // Never more UTF-16 units than UTF-8 bytes, U+FFFD for a bad byte included.
+  std::wstring out(utf8.size(), L'\0');
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                       &length, utf8.data(), static_cast<int32_t>(utf8.size()), 0xFFFD, nullptr,
+                       &status);
+  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
+  out.resize(static_cast<std::size_t>(length));
   return out;
 }
 
 std::string to_utf8(std::wstring_view utf16) {
-  std::string out;
-  out.reserve(utf16.size());
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
-    const char32_t unit = static_cast<char16_t>(utf16[i]);
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < utf16.size()) {
-      const char32_t next = static_cast<char16_t>(utf16[i + 1]);
-      if (next >= 0xDC00 && next <= 0xDFFF) {
-        utf8::append(out, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
-        ++i;
-        continue;
-      }
-    }
-    const bool lone_surrogate = unit >= 0xD800 && unit <= 0xDFFF;
-    utf8::append(out, lone_surrogate ? utf8::kReplacement : unit);
-  }
+  if (utf16.empty() || utf16.size() > INT32_MAX / 3) return {};
+  std::string out(utf16.size() * 3, '\0');
+  int32_t length = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &length,
+                     reinterpret_cast<const UChar*>(utf16.data()),
+                     static_cast<int32_t>(utf16.size()), 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING) return {};
+  out.resize(static_cast<std::size_t>(length));
   return out;
 }
 

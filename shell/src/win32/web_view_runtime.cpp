@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "core/web_view_runtime.hpp"
-#include "win32/utf16.hpp"
+#include "shell/win32/utf16.hpp"
 
 namespace shell::win32 {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "win32/utf16.hpp"
+#include "shell/win32/utf16.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The known folders and the web view runtime's lookup, in the test's own Wine prefix.
+// The profile folder and the web view runtime's lookup, in the test's own Wine prefix.
 
 #include <windows.h>
 
@@ -8,19 +8,20 @@
 #include <string>
 
 #include "shell/win32/known_folders.hpp"
+#include "shell/win32/utf16.hpp"
 #include "shell/win32/web_view_runtime.hpp"
 
 namespace {
 
-TEST(KnownFolders, TheProfileAndTheDesktopAreAbsoluteFolders) {
-  for (const std::optional<std::string>& folder :
-       {shell::win32::profile_folder(), shell::win32::desktop_folder()}) {
-    ASSERT_TRUE(folder.has_value());
-    EXPECT_EQ(folder->substr(1, 2), ":\\") << *folder;
-    const DWORD attributes = GetFileAttributesA(folder->c_str());
-    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << *folder;
-    EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY) << *folder;
-  }
+TEST(KnownFolders, TheProfileIsTheUsersFolderOfTheSystem) {
+  const std::optional<std::string> folder = shell::win32::profile_folder();
+  ASSERT_TRUE(folder.has_value());
+  wchar_t profile[MAX_PATH] = {};
+  ASSERT_NE(GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH), 0u);
+  EXPECT_EQ(*folder, shell::win32::to_utf8(profile));
+  const DWORD attributes = GetFileAttributesW(profile);
+  ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES) << *folder;
+  EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY) << *folder;
 }
 
 TEST(WebViewRuntime, IsFoundOnlyByAVersionItsInstallerRecorded) {

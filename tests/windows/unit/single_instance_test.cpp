@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "win32/unique_handle.hpp"
-#include "win32/utf16.hpp"
+#include "shell/win32/unique_handle.hpp"
+#include "shell/win32/utf16.hpp"
 
 namespace {
 

@@ -1,21 +1,18 @@
 #pragma once
-// Reading a whole file into memory.
+// Reading a whole file into memory: read_whole_file (shell/platform/read_file.hpp), and the same
+// from an open folder.
 
 #include <cstddef>
 #include <limits>
 #include <optional>
 #include <string>
 
+#include "shell/platform/read_file.hpp"
+
 namespace shell {
 
-// The content of the regular file at `path`, opened read only and without blocking (a pipe put
-// in the file's place neither stalls nor streams without end); reading stops after `max_bytes`.
-// Nothing when the file cannot be opened or read, is not a regular file, or memory runs out.
-std::optional<std::string> read_whole_file(
-    const std::string& path, std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
-
-// The same for the entry `name` of the open folder `folder`; a symbolic link there is not
-// followed (nothing is read).
+// The same as read_whole_file for the entry `name` of the open folder `folder`; a symbolic
+// link there is not followed (nothing is read).
 std::optional<std::string> read_whole_file_at(
     int folder, const std::string& name,
     std::size_t max_bytes = std::numeric_limits<std::size_t>::max());

@@ -25,4 +25,10 @@ Result<std::string> download_folder_of(const std::optional<std::string>& home,
                                        const std::optional<std::string>& config_home);
 Result<std::string> download_folder();
 
+// The desktop folder: XDG_DESKTOP_DIR, else "<home>/Desktop". Fails with "unknown path" without
+// a home folder. shell::desktop_folder() (shell/platform/desktop_folder.hpp) gives it for this
+// user and environment.
+Result<std::string> desktop_folder_of(const std::optional<std::string>& home,
+                                      const std::optional<std::string>& config_home);
+
 }  // namespace shell

@@ -1,5 +1,6 @@
 #pragma once
-// The user's known folders, as the system names them today (SHGetKnownFolderPath), in UTF-8.
+// The user's profile folder, as the system names it today (SHGetKnownFolderPath), in UTF-8.
+// The desktop folder is the face's (shell/platform/desktop_folder.hpp).
 
 #include <optional>
 #include <string>
@@ -8,9 +9,5 @@ namespace shell::win32 {
 
 // FOLDERID_Profile: the user's profile (home) folder; nothing when the system gives none.
 std::optional<std::string> profile_folder();
-
-// FOLDERID_Desktop: the user's desktop folder, asked anew on every call; nothing when the
-// system gives none.
-std::optional<std::string> desktop_folder();
 
 }  // namespace shell::win32

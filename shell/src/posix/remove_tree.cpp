@@ -1,4 +1,4 @@
-#include "export/remove_tree.hpp"
+#include "shell/platform/folder.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,9 +14,7 @@
 #include "shell/posix/folder_listing.hpp"
 #include "shell/posix/unique_fd.hpp"
 
-namespace quillmarch::export_ {
-
-using shell::UniqueFd;
+namespace shell {
 
 namespace {
 
@@ -34,16 +32,16 @@ struct Level {
   std::vector<std::string> subfolders;
 };
 
-shell::Result<FolderId> identify(int fd) {
+Result<FolderId> identify(int fd) {
   struct stat st;
-  if (fstat(fd, &st) != 0) return shell::fail_system(errno);
+  if (fstat(fd, &st) != 0) return fail_system(errno);
   return FolderId{st.st_dev, st.st_ino};
 }
 
 // Removes every entry of the open folder that is not a folder (links included, as entries)
 // and gives the names of its subfolders.
-shell::Result<std::vector<std::string>> remove_entries_but_folders(int folder) {
-  shell::Result<shell::FolderListing> listing = shell::list_folder(folder);
+Result<std::vector<std::string>> remove_entries_but_folders(int folder) {
+  Result<FolderListing> listing = list_folder(folder);
   SHELL_RETURN_IF_FAILED(listing);
   std::vector<std::string> subfolders;
   int failure = 0;
@@ -78,19 +76,20 @@ shell::Result<std::vector<std::string>> remove_entries_but_folders(int folder) {
       break;
     }
   }
-  if (failure != 0) return shell::fail_system(failure);
+  if (failure != 0) return fail_system(failure);
   return subfolders;
 }
 
 }  // namespace
 
-shell::Result<void> remove_tree(int dirfd, const std::string& name) {
-  UniqueFd current(openat(dirfd, name.c_str(), shell::kOpenFolderFlags));
+Result<void> remove_tree(const Folder& folder, const std::string& name) {
+  const int dirfd = folder.native();
+  UniqueFd current(openat(dirfd, name.c_str(), kOpenFolderFlags));
   if (!current.valid()) {
     int error = errno;
-    if (error != ELOOP && error != ENOTDIR) return shell::fail_system(error);
-    if (unlinkat(dirfd, name.c_str(), 0) != 0) return shell::fail_system(errno);
-    return shell::success();
+    if (error != ELOOP && error != ENOTDIR) return fail_system(error);
+    if (unlinkat(dirfd, name.c_str(), 0) != 0) return fail_system(errno);
+    return success();
   }
 
   std::vector<Level> levels;
@@ -107,14 +106,14 @@ shell::Result<void> remove_tree(int dirfd, const std::string& name) {
     if (!level.subfolders.empty()) {
       std::string child_name = std::move(level.subfolders.back());
       level.subfolders.pop_back();
-      UniqueFd child(openat(current.get(), child_name.c_str(), shell::kOpenFolderFlags));
+      UniqueFd child(openat(current.get(), child_name.c_str(), kOpenFolderFlags));
       if (!child.valid()) {
         int error = errno;
         if (error == ENOENT) continue;
-        if (error != ELOOP && error != ENOTDIR) return shell::fail_system(error);
+        if (error != ELOOP && error != ENOTDIR) return fail_system(error);
         // Replaced by a link or a file since the folder was read: remove the entry itself.
         if (unlinkat(current.get(), child_name.c_str(), 0) != 0 && errno != ENOENT)
-          return shell::fail_system(errno);
+          return fail_system(errno);
         continue;
       }
       auto id = identify(child.get());
@@ -130,19 +129,19 @@ shell::Result<void> remove_tree(int dirfd, const std::string& name) {
     // ".." must be the very folder we came down from; if the folder was moved elsewhere meanwhile,
     // stop rather than work in a place outside the tree.
     UniqueFd parent(openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!parent.valid()) return shell::fail_system(errno);
+    if (!parent.valid()) return fail_system(errno);
     auto parent_id = identify(parent.get());
     SHELL_RETURN_IF_FAILED(parent_id);
-    if (!(*parent_id == levels[levels.size() - 2].id)) return shell::fail_system(ENOENT);
+    if (!(*parent_id == levels[levels.size() - 2].id)) return fail_system(ENOENT);
     current = std::move(parent);
     if (unlinkat(current.get(), level.name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-      return shell::fail_system(errno);
+      return fail_system(errno);
     levels.pop_back();
   }
 
   current.reset();
-  if (unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0) return shell::fail_system(errno);
-  return shell::success();
+  if (unlinkat(dirfd, name.c_str(), AT_REMOVEDIR) != 0) return fail_system(errno);
+  return success();
 }
 
-}  // namespace quillmarch::export_
+}  // namespace shell
