@@ -7,14 +7,14 @@
 #include <optional>
 #include <string>
 
-#include "shell/win32/known_folders.hpp"
+#include "shell/platform/profile_folder.hpp"
 #include "shell/win32/utf16.hpp"
 #include "shell/win32/web_view_runtime.hpp"
 
 namespace {
 
 TEST(KnownFolders, TheProfileIsTheUsersFolderOfTheSystem) {
-  const std::optional<std::string> folder = shell::win32::profile_folder();
+  const std::optional<std::string> folder = shell::profile_folder();
   ASSERT_TRUE(folder.has_value());
   wchar_t profile[MAX_PATH] = {};
   ASSERT_NE(GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH), 0u);

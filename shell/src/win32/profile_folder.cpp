@@ -1,4 +1,4 @@
-#include "shell/win32/known_folders.hpp"
+#include "shell/platform/profile_folder.hpp"
 
 #include <windows.h>
 // After windows.h, which they need.
@@ -9,7 +9,7 @@
 
 #include "shell/win32/utf16.hpp"
 
-namespace shell::win32 {
+namespace shell {
 namespace {
 
 std::optional<std::string> known_folder(const KNOWNFOLDERID& id) {
@@ -21,11 +21,11 @@ std::optional<std::string> known_folder(const KNOWNFOLDERID& id) {
   // The caller frees the buffer even when the call fails.
   std::unique_ptr<wchar_t, CoTaskMemFreeing> owned(path);
   if (FAILED(result) || path == nullptr || *path == L'\0') return std::nullopt;
-  return to_utf8(path);
+  return win32::to_utf8(path);
 }
 
 }  // namespace
 
 std::optional<std::string> profile_folder() { return known_folder(FOLDERID_Profile); }
 
-}  // namespace shell::win32
+}  // namespace shell
