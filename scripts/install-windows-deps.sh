@@ -17,6 +17,8 @@ packages=(
   wine64
   # apt-get source
   dpkg-dev
+  # the installer (makensis)
+  nsis
 )
 
 sudo=""

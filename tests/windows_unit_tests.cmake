@@ -16,7 +16,8 @@ add_subdirectory(${googletest_sources} googletest EXCLUDE_FROM_ALL SYSTEM)
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${our_compile_options}")
 
 set(core_unit_test_names
-    args_decoder attached_bytes call_message command_invocation desktop_notification load_error
+    args_decoder attached_bytes call_message command_invocation copied_handoff desktop_notification
+    load_error
     navigation_judgement page_address page_state permission_asker permission_store result
     url_pattern url url_wpt zoom_steps
     command_line windows_file_name)
@@ -33,9 +34,7 @@ target_compile_definitions(core_unit_tests PRIVATE
   QUILLMARCH_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
 gtest_discover_tests(core_unit_tests DISCOVERY_TIMEOUT 120)
 
-# The program file: it starts under Wine and ends (its window is yet to come), and it carries
-# the resources of app/packaging/windows/.
-add_test(NAME windows_program_starts_and_ends COMMAND quillmarch-studio)
+# The program file carries the resources of app/packaging/windows/.
 add_test(NAME windows_program_carries_its_resources
          COMMAND ${CMAKE_COMMAND} -DWINDRES=${CMAKE_RC_COMPILER}
                  -DPROGRAM=$<TARGET_FILE:quillmarch-studio>
@@ -76,3 +75,42 @@ windows_layer_check(export_includes_platform_on_windows quillmarch_export shell/
                     compiles)
 windows_layer_check(export_includes_no_win32_on_windows quillmarch_export shell/win32/utf16.hpp
                     refused)
+
+# The Windows backend's tests (windows/unit/), under Wine too; the single-instance ones start the
+# probe as the other launch.
+add_executable(single_instance_probe ${CMAKE_CURRENT_SOURCE_DIR}/windows/unit/single_instance_probe.cpp)
+target_link_libraries(single_instance_probe PRIVATE shell_win32)
+file(GLOB win32_unit_test_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/unit/*_test.cpp)
+add_executable(win32_unit_tests ${win32_unit_test_sources})
+target_include_directories(win32_unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/shell/src)
+target_link_libraries(win32_unit_tests PRIVATE shell_win32 shell_core GTest::gtest GTest::gtest_main
+                                               advapi32)
+add_dependencies(win32_unit_tests single_instance_probe)
+gtest_discover_tests(win32_unit_tests DISCOVERY_TIMEOUT 120)
+
+# End to end under Wine and Xvfb (windows/e2e/): the real program and its installer, each test
+# in a Wine prefix and home folder of its own. window_texts reads windows back as Wine has them.
+add_executable(window_texts ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/window_texts.cpp)
+target_link_libraries(window_texts PRIVATE shell_win32)
+target_link_options(window_texts PRIVATE -municode)
+find_package(Python3 3.11 REQUIRED COMPONENTS Interpreter)
+file(GLOB windows_e2e_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/test_*.py)
+foreach(test_file IN LISTS windows_e2e_tests)
+  get_filename_component(test_name ${test_file} NAME_WE)
+  # The interpreter by its path: a target would run through the Windows emulator.
+  add_test(NAME wine_e2e.${test_name}
+           COMMAND ${Python3_EXECUTABLE} ${test_file}
+                   --program $<TARGET_FILE:quillmarch-studio>
+                   --installer ${QUILLMARCH_INSTALLER}
+                   --window-texts $<TARGET_FILE:window_texts>
+                   --wine ${WINE64_EXECUTABLE} --wineserver ${WINESERVER_EXECUTABLE}
+                   --work ${CMAKE_CURRENT_BINARY_DIR}/wine_e2e/${test_name})
+  set_tests_properties(wine_e2e.${test_name} PROPERTIES LABELS wine-e2e TIMEOUT 600
+                       # The test starts its own Wine, not through the build's wrapper.
+                       ENVIRONMENT "WINEDEBUG=-all")
+endforeach()
+
+# The Windows backend's layer: it sees the core and itself, and the core sees none of it.
+shell_layer_check(win32_includes_core_and_win32 win32 shell/win32/single_instance.hpp compiles)
+shell_layer_check(win32_sees_core_sources win32 core/handoff_message.hpp compiles)
+shell_layer_check(core_includes_no_win32_source core win32/utf16.hpp refused)

@@ -5,7 +5,7 @@
 #include "main/json_literal.hpp"
 #include "main/settings_reader.hpp"
 #include "shell/core/url.hpp"
-#include "shell/posix/read_file.hpp"
+#include "shell/platform/read_file.hpp"
 
 namespace quillmarch {
 

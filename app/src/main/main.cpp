@@ -10,14 +10,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "build_config.hpp"
+#include "main/application_identifier.hpp"
 #include "main/failed_start.hpp"
-#include "main/manifest_data.hpp"
 #include "shell/posix/instance_claim.hpp"
 #include "shell/posix/session_runtime_folder.hpp"
 
@@ -27,18 +26,6 @@ using quillmarch::failed_to_open;
 
 constexpr const char* kModuleFile = "quillmarch-studio-window.so";
 constexpr const char* kModuleEntry = "quillmarch_studio_run";
-
-// The identifier of the manifest, which names the single-instance objects. A manifest without
-// one gives an empty name: the check then lets this launch run on, and the module reports the
-// broken manifest.
-std::string application_identifier() {
-  auto manifest = nlohmann::json::parse(quillmarch::manifest_json(), nullptr, false);
-  if (!manifest.is_object() || !manifest.contains("identity")) return {};
-  const auto& identity = manifest["identity"];
-  if (!identity.is_object() || !identity.contains("identifier")) return {};
-  const auto& identifier = identity["identifier"];
-  return identifier.is_string() ? identifier.get<std::string>() : std::string();
-}
 
 // The module beside the executable (a build folder), or where the installation puts it.
 std::optional<std::string> module_path() {
@@ -70,7 +57,9 @@ int run_window_module(shell::InstanceClaim claim) {
 }  // namespace
 
 int main() {
-  const std::string identifier = application_identifier();
+  // A manifest without an identifier gives an empty name: the check then lets this launch run
+  // on, and the module reports the broken manifest.
+  const std::string identifier = quillmarch::application_identifier();
   // Before the web engine reads it, and before any thread.
   shell::settle_session_runtime_folder(identifier);
   std::optional<shell::InstanceClaim> claim = shell::claim_single_instance(identifier);

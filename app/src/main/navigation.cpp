@@ -1,6 +1,6 @@
 #include "main/navigation.hpp"
 
-#include "shell/posix/process.hpp"
+#include "shell/platform/external_programs.hpp"
 
 namespace quillmarch {
 
@@ -38,10 +38,10 @@ shell::NewWindowAnswer new_window_hook(const shell::Url& url, const shell::NewWi
 
 void open_in_browser(const shell::Url& url) {
   if (!shell::is_web_address(url.href()) && !is_contact_scheme(url)) return;
-  // One argument, no shell; the opener is not waited for. A missing or failing opener is
-  // nothing the user can act on here, so its error is dropped. The serialised address starts
-  // with its scheme, so the opener never reads it as an option.
-  (void)shell::spawn_detached({"xdg-open", url.href()});
+  // The opener is not waited for. A missing or failing opener is nothing the user can act on
+  // here, so its error is dropped. The serialised address starts with its scheme, so the opener
+  // never reads it as an option.
+  (void)shell::open_with_default_handler(url.href());
 }
 
 }  // namespace quillmarch

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "shell/posix/home_folder.hpp"
+#include "shell/platform/profile_folder.hpp"
 
 namespace quillmarch {
 
@@ -13,9 +13,15 @@ constexpr const char* kSettingsRelativePath = "Quillmarch-Studio/config.json";
 }  // namespace
 
 std::optional<std::string> settings_file_path() {
-  auto home = shell::home_folder();
-  if (!home) return std::nullopt;
-  return (std::filesystem::path(*home) / kSettingsRelativePath).string();
+  auto profile = shell::profile_folder();
+  if (!profile) return std::nullopt;
+  // The system's own join, in UTF-8 both ways: on Windows a backslash before the relative
+  // path's forward slash, which Windows takes for a separator too.
+  const std::filesystem::path joined =
+      std::filesystem::path(std::u8string(profile->begin(), profile->end())) /
+      kSettingsRelativePath;
+  const std::u8string text = joined.u8string();
+  return std::string(text.begin(), text.end());
 }
 
 bool is_valid_device_identity(std::string_view text) {
