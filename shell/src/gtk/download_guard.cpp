@@ -50,26 +50,6 @@ Transfer* transfer_of(WebKitDownload* download) {
   return static_cast<Transfer*>(g_object_get_data(G_OBJECT(download), kTransferKey));
 }
 
-std::string origin_of_request(WebKitURIRequest* request) {
-  const char* address = webkit_uri_request_get_uri(request);
-  return origin_of(address != nullptr ? address : "");
-}
-
-// WebKit turns a frame's load into a download when the view cannot show the answer's type
-// or the answer is an attachment.
-bool becomes_download(WebKitResponsePolicyDecision* decision) {
-  if (!webkit_response_policy_decision_is_mime_type_supported(decision)) return true;
-  WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
-  SoupMessageHeaders* headers =
-      response != nullptr ? webkit_uri_response_get_http_headers(response) : nullptr;
-  if (headers == nullptr) return false;
-  char* disposition = nullptr;
-  if (!soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) return false;
-  const bool attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
-  g_free(disposition);
-  return attachment;
-}
-
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
   Transfer* transfer = transfer_of(download);
   if (transfer == nullptr || transfer->ended) return TRUE;
@@ -141,12 +121,8 @@ void on_finished(WebKitDownload* download, gpointer) {
 
 }  // namespace
 
-DownloadGuard::DownloadGuard(const PageState& page, const PageKinds& kinds,
-                             std::shared_ptr<WindowNotice> notice)
-    : page_(page),
-      home_origin_(kinds.home_origin()),
-      notice_(std::move(notice)),
-      live_(std::make_shared<std::set<Transfer*>>()) {}
+DownloadGuard::DownloadGuard(const PagePolicy& policy, std::shared_ptr<WindowNotice> notice)
+    : policy_(policy), notice_(std::move(notice)), live_(std::make_shared<std::set<Transfer*>>()) {}
 
 DownloadGuard::~DownloadGuard() { disconnect(); }
 
@@ -178,20 +154,16 @@ void DownloadGuard::disconnect() {
 }
 
 bool DownloadGuard::allowed(WebKitDownload* download) const {
-  if (home_origin_ == "null") return false;
-  // The document on screen must be the window's own site...
-  if (page_.kind != PageKind::Home) return false;
   WebKitURIRequest* request = webkit_download_get_request(download);
   if (request == nullptr) return false;
-  // ... and so must the download's address: WebKit keeps a link's download attribute only
-  // for an address of the link's own origin, so this refuses the links of other frames.
-  if (origin_of_request(request) != home_origin_) return false;
-  // A frame's load that became a download (should the response decision have let one by).
+  const char* address = webkit_uri_request_get_uri(request);
+  DownloadAsked asked;
+  asked.address = address != nullptr ? address : "";
   if (SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request)) {
-    const char* destination = soup_message_headers_get_one(headers, "Sec-Fetch-Dest");
-    if (destination != nullptr && g_ascii_strcasecmp(destination, "document") != 0) return false;
+    if (const char* destination = soup_message_headers_get_one(headers, "Sec-Fetch-Dest"))
+      asked.fetch_destination = destination;
   }
-  return true;
+  return policy_.download_allowed(asked);
 }
 
 void DownloadGuard::refuse() const { notice_->show(GTK_MESSAGE_WARNING, download_refused_text()); }
@@ -220,16 +192,6 @@ void DownloadGuard::on_download_started(WebKitWebContext*, WebKitDownload* downl
   } catch (...) {
     webkit_download_cancel(download);
   }
-}
-
-bool DownloadGuard::decide_response(WebKitPolicyDecision* decision) {
-  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-  if (webkit_response_policy_decision_is_main_frame_main_resource(response)) return false;
-  if (!becomes_download(response)) return false;
-  // A frame's download: it never starts.
-  webkit_policy_decision_ignore(decision);
-  refuse();
-  return true;
 }
 
 }  // namespace shell

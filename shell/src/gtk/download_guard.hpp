@@ -24,16 +24,15 @@
 #include <set>
 #include <string>
 
-#include "core/page_state.hpp"
+#include "core/page_policy.hpp"
 #include "gtk/window_notice.hpp"
 
 namespace shell {
 
 class DownloadGuard {
  public:
-  // `page`: the window's record of its top document; the home origin is `kinds`'.
-  DownloadGuard(const PageState& page, const PageKinds& kinds,
-                std::shared_ptr<WindowNotice> notice);
+  // `policy`: the window's page policy, which judges each download.
+  DownloadGuard(const PagePolicy& policy, std::shared_ptr<WindowNotice> notice);
   ~DownloadGuard();
   DownloadGuard(const DownloadGuard&) = delete;
   DownloadGuard& operator=(const DownloadGuard&) = delete;
@@ -44,9 +43,6 @@ class DownloadGuard {
   // Also stops the downloads under way and removes what they wrote.
   void disconnect();
 
-  // A response of the window's view: true when it was a frame's download, refused.
-  bool decide_response(WebKitPolicyDecision* decision);
-
   struct Transfer;
 
  private:
@@ -55,8 +51,7 @@ class DownloadGuard {
   bool allowed(WebKitDownload* download) const;
   void refuse() const;
 
-  const PageState& page_;
-  std::string home_origin_;
+  const PagePolicy& policy_;
   std::shared_ptr<WindowNotice> notice_;
   std::shared_ptr<std::set<Transfer*>> live_;
   WebKitWebContext* web_context_ = nullptr;

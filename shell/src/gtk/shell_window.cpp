@@ -6,6 +6,7 @@
 #endif
 
 #include "gtk/app_impl.hpp"
+#include "gtk/signal_connection.hpp"
 #include "gtk/window_icon.hpp"
 #include "gtk/window_settings.hpp"
 
@@ -24,6 +25,24 @@ guint32 present_time(GtkWidget* toplevel) {
   return GDK_CURRENT_TIME;
 }
 
+// The program's navigation hook as the policy's rule: a hook that fails lets nothing load.
+NavigationRule navigation_rule(NavigationHook hook) {
+  if (!hook) return {};
+  return [hook = std::move(hook)](const Url& url) {
+    return firewall("the navigation hook", [&] { return hook(url); });
+  };
+}
+
+PagePolicySettings policy_settings(App& app, const WindowParts& parts) {
+  PagePolicySettings settings;
+  settings.start_address = parts.start_address;
+  settings.local_scheme = app.impl().local_scheme;
+  settings.error_page = parts.load_error_page;
+  settings.page_openable_local = parts.page_openable_local;
+  if (parts.permission_prompts) settings.permission_origin = parts.permission_prompts->origin;
+  return settings;
+}
+
 bool is_wayland(GtkWidget* toplevel) {
 #ifdef GDK_WINDOWING_WAYLAND
   return GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(toplevel));
@@ -37,17 +56,14 @@ bool is_wayland(GtkWidget* toplevel) {
 ShellWindow::ShellWindow(App& app, WindowParts& parts)
     : app_(app),
       label_(parts.decl.label),
-      start_address_(parts.start_address),
-      kinds_(parts.start_address, app.impl().local_scheme, parts.load_error_page),
-      bridge_(app, parts.decl.label, page_),
-      context_menu_(parts.decl.label, std::move(parts.open_link_label), parts.developer_tools,
+      policy_(policy_settings(app, parts), navigation_rule(parts.navigation)),
+      bridge_(app, parts.decl.label, policy_.page()),
+      context_menu_(parts.decl.label, parts.open_link_label, parts.developer_tools,
                     parts.new_window),
-      guard_(parts.decl.label, page_, kinds_, std::move(parts.navigation),
-             std::move(parts.new_window), std::move(parts.page_openable_local)),
       notice_(std::make_shared<WindowNotice>()),
-      downloads_(page_, kinds_, notice_),
-      load_error_(std::move(parts.load_error_page), parts.start_address, page_, guard_),
-      permissions_(std::move(parts.permission_prompts), std::move(parts.data_folder), page_),
+      permissions_(parts.permission_prompts, parts.data_folder),
+      feed_(policy_, parts.decl.label, parts.new_window, permissions_, notice_),
+      downloads_(policy_, notice_),
       notifications_(app.context().manifest.identity.product_name,
                      app.context().manifest.identity.identifier,
                      [this](const std::string& activation_token) {
@@ -84,7 +100,7 @@ void ShellWindow::build_page(const WindowParts& parts) {
   // What a window shown with its view would have done: the page takes the keyboard.
   if (gtk_window_get_focus(GTK_WINDOW(toplevel_)) == nullptr)
     gtk_widget_grab_focus(GTK_WIDGET(view_));
-  guard_.program_load(start_address_);
+  feed_.start();
 }
 
 void ShellWindow::build_toplevel(const WindowDecl& decl) {
@@ -108,8 +124,7 @@ void ShellWindow::build_toplevel(const WindowDecl& decl) {
 void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowParts& parts) {
   g_autoptr(WebKitUserContentManager) scripts = webkit_user_content_manager_new();
   bridge_.add_scripts(scripts, web_context);
-  guard_.add_scripts(scripts);
-  permissions_.add_scripts(scripts);
+  feed_.add_scripts(scripts);
   DownloadGuard::add_scripts(scripts);
   for (const auto& [text, top_frame_only] : parts.page_scripts) {
     WebKitUserScript* script =
@@ -129,19 +144,14 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
                                    "user-content-manager", scripts, "settings", settings, nullptr));
   apply_web_view_settings(view_, parts.decl);
   bridge_.connect(scripts, view_);
-  guard_.connect(scripts, view_);
+  permissions_.connect(toplevel_);
+  // The page's events: there only, handed to the policy.
+  feed_.connect(scripts, view_);
   downloads_.connect(web_context, view_);
-  load_error_.connect(view_);
   context_menu_.connect(view_);
   keys_.attach(view_);
-  permissions_.connect(toplevel_, scripts, view_);
   notifications_.connect(scripts, view_);
   g_signal_connect(view_, "size-allocate", G_CALLBACK(on_size_allocate), this);
-  // The page's events: here only, handed to the parts in the order below.
-  g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
-  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
-  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   notice_->attach(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
   occlusion_.attach(GTK_WIDGET(view_));
 }
@@ -158,10 +168,9 @@ void ShellWindow::close() {
 
 void ShellWindow::disconnect_parts() {
   first_paint_.cancel();
-  guard_.disconnect();
+  feed_.disconnect();
   downloads_.disconnect();
   bridge_.disconnect();
-  load_error_.disconnect();
   context_menu_.disconnect();
   keys_.disconnect();
   permissions_.disconnect();
@@ -190,98 +199,6 @@ void ShellWindow::on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointe
   } catch (...) {
     // The size stays as last known.
   }
-}
-
-gboolean ShellWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                       WebKitPolicyDecisionType type, gpointer self) {
-  try {
-    return static_cast<ShellWindow*>(self)->decide(decision, type) ? TRUE : FALSE;
-  } catch (...) {
-    // Out of memory while judging: nothing loads.
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-}
-
-void ShellWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  auto* window = static_cast<ShellWindow*>(self);
-  try {
-    window->load_changed(event);
-  } catch (...) {
-    // No record is no grant: until the next commit nothing is judged allowed.
-    window->page_ = PageState{};
-  }
-}
-
-gboolean ShellWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
-                                     gpointer self) {
-  try {
-    return static_cast<ShellWindow*>(self)->load_failed(uri, error) ? TRUE : FALSE;
-  } catch (...) {
-    return FALSE;  // WebKit's own error text then stands in
-  }
-}
-
-void ShellWindow::on_web_process_terminated(WebKitWebView*,
-                                            WebKitWebProcessTerminationReason reason,
-                                            gpointer self) {
-  try {
-    static_cast<ShellWindow*>(self)->process_ended(reason);
-  } catch (...) {
-    // The window stays blank until the user closes it.
-  }
-}
-
-bool ShellWindow::decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
-  // The error page's reload is a try, not a navigation; then the guard, which stops what the
-  // hook refuses; then a frame's download; then a server's 502, 503 or 504.
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && load_error_.decide(decision, type))
-    return true;
-  if (guard_.decide(decision, type)) return true;
-  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return false;
-  return downloads_.decide_response(decision) || load_error_.decide(decision, type);
-}
-
-void ShellWindow::load_changed(WebKitLoadEvent event) {
-  switch (event) {
-    case WEBKIT_LOAD_STARTED: page_.loading = true; return;
-    case WEBKIT_LOAD_REDIRECTED: return;
-    case WEBKIT_LOAD_COMMITTED: {
-      // The address the document was loaded from, its redirects included; pushState later
-      // changes the view's address, never this record.
-      const char* uri = webkit_web_view_get_uri(view_);
-      page_.loading = false;
-      page_.address = uri != nullptr ? uri : "";
-      page_.kind = kinds_.kind_of(page_.address);
-      load_error_.committed();
-      permissions_.committed();
-      guard_.committed();
-      return;
-    }
-    case WEBKIT_LOAD_FINISHED: page_.loading = false; return;
-  }
-}
-
-bool ShellWindow::load_failed(const char* uri, const GError* error) {
-  // A load that replaced the failed one may be under way already.
-  page_.loading = webkit_web_view_is_loading(view_);
-  // A load the guard stopped is no error to show.
-  return guard_.load_failed(uri, error) || load_error_.load_failed(uri, error);
-}
-
-void ShellWindow::process_ended(WebKitWebProcessTerminationReason reason) {
-  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
-  // The page's process died: load the page again rather than leave a blank window, but not
-  // over and over for a page that kills its process at once.
-  const gint64 now = g_get_monotonic_time();
-  constexpr gint64 kQuietPeriod = 10 * G_USEC_PER_SEC;
-  if (last_recovery_ != 0 && now - last_recovery_ < kQuietPeriod) {
-    // The reload did not cure it: the error page says so and tries again later.
-    load_error_.show_crashed(reason);
-    return;
-  }
-  last_recovery_ = now;
-  webkit_web_view_reload(view_);
 }
 
 Result<void> ShellWindow::require_open() const {

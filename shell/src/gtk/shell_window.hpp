@@ -1,10 +1,9 @@
 #pragma once
 // A window of the shell: a GTK toplevel holding one web view, its bridge and its hooks.
 //
-// The window alone listens to its view's page events (the policy decisions, the load's
-// progress and failures, the web process's end). It keeps one record of the top document
-// (core/page_state.hpp), updated before any part hears of an event, and calls its parts in the
-// order written in its handlers; the parts read that record and keep none of their own.
+// The page is judged by one portable policy (core/page_policy.hpp), which keeps the record of
+// the top document that every part reads; the window's page feed (gtk/page_feed.hpp) alone
+// listens to the view's page events, hands them to the policy and carries out its answers.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -15,14 +14,13 @@
 #include <utility>
 #include <vector>
 
-#include "core/page_state.hpp"
+#include "core/page_policy.hpp"
 #include "gtk/bridge.hpp"
 #include "gtk/context_menu.hpp"
 #include "gtk/desktop_notifications.hpp"
 #include "gtk/download_guard.hpp"
 #include "gtk/first_paint.hpp"
-#include "gtk/load_error_page.hpp"
-#include "gtk/navigation_guard.hpp"
+#include "gtk/page_feed.hpp"
 #include "gtk/permission_prompt.hpp"
 #include "gtk/web_context.hpp"
 #include "gtk/window_keys.hpp"
@@ -73,36 +71,20 @@ class ShellWindow final : public Window {
 
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
-  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
-                                        gpointer self);
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
-                                   gpointer self);
-  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer self);
-  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error,
-                                 gpointer self);
-
-  bool decide(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
-  void load_changed(WebKitLoadEvent event);
-  bool load_failed(const char* uri, const GError* error);
-  void process_ended(WebKitWebProcessTerminationReason reason);
 
   App& app_;
   std::string label_;
   GtkWidget* toplevel_ = nullptr;
   WebKitWebView* view_ = nullptr;
   gulong destroy_handler_ = 0;
-  gint64 last_recovery_ = 0;  // monotonic time of the last reload after a crash
-  std::string start_address_;
-  PageKinds kinds_;
-  PageState page_;  // the one record of the top document; the parts below read it
+  PagePolicy policy_;  // the page's decisions and its one record; the parts below read it
   Bridge bridge_;
-  ContextMenu context_menu_;  // before the guard, which takes the new-window hook
-  NavigationGuard guard_;
+  ContextMenu context_menu_;
   std::shared_ptr<WindowNotice> notice_;
-  DownloadGuard downloads_;
-  LoadErrorPage load_error_;
-  WindowKeys keys_;
   PermissionPrompt permissions_;
+  PageFeed feed_;
+  DownloadGuard downloads_;
+  WindowKeys keys_;
   WindowOcclusion occlusion_;
   DesktopNotifications notifications_;
   FirstPaint first_paint_;  // holds the view's making until the window has been drawn
