@@ -11,6 +11,7 @@
 #include "gtk/bridge_scripts.hpp"
 #include "gtk/call_requests.hpp"
 #include "gtk/injected_scripts.hpp"
+#include "gtk/signal_connection.hpp"
 #include "posix/random_hex.hpp"
 #include "web_process/module_data.hpp"
 
@@ -92,11 +93,9 @@ void Bridge::disconnect() {
 
 gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
                             WebKitScriptMessageReply* reply, gpointer self) {
-  try {
-    static_cast<Bridge*>(self)->take_call(message, reply);
-  } catch (...) {
-    webkit_script_message_reply_return_error_message(reply, "the command call failed");
-  }
+  firewall(
+      "a command call", [&] { static_cast<Bridge*>(self)->take_call(message, reply); },
+      [&] { webkit_script_message_reply_return_error_message(reply, "the command call failed"); });
   return TRUE;
 }
 
@@ -116,7 +115,13 @@ void Bridge::take_requests_of(WebKitWebContext* context) {
 }
 
 void Bridge::on_request(WebKitURISchemeRequest* request, gpointer) {
-  try {
+  firewall(
+      "a command call's request", [&] { take_request_of_view(request); },
+      [&] { bridge::finish_call_request(request, fail("the command call failed")); });
+}
+
+void Bridge::take_request_of_view(WebKitURISchemeRequest* request) {
+  {
     WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
     auto* bridge = view != nullptr
                        ? static_cast<Bridge*>(g_object_get_data(G_OBJECT(view), kBridgeKey))
@@ -126,8 +131,6 @@ void Bridge::on_request(WebKitURISchemeRequest* request, gpointer) {
       return;
     }
     bridge->take_request(request);
-  } catch (...) {
-    bridge::finish_call_request(request, fail("the command call failed"));
   }
 }
 

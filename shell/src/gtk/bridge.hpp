@@ -44,6 +44,8 @@ class Bridge {
   static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
                              WebKitScriptMessageReply* reply, gpointer self);
   static void on_request(WebKitURISchemeRequest* request, gpointer);
+  // The bridge of the request's view takes it; without one it is refused as malformed.
+  static void take_request_of_view(WebKitURISchemeRequest* request);
   void take_call(JSCValue* message, WebKitScriptMessageReply* reply);
   void take_request(WebKitURISchemeRequest* request);
   void run(CallMessage call, PendingReplies::CallId id);

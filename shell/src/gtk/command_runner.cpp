@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "gtk/signal_connection.hpp"
 namespace shell {
 
 namespace {
@@ -11,11 +12,8 @@ using Work = std::function<void()>;
 
 void run_work(gpointer data, gpointer) {
   auto* work = static_cast<Work*>(data);
-  try {
-    (*work)();
-  } catch (...) {
-    // The work answers its own caller; nothing may escape into GLib.
-  }
+  // The work answers its own caller; nothing may escape into GLib.
+  firewall("a command", *work);
   delete work;
 }
 

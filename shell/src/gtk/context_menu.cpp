@@ -63,30 +63,31 @@ ContextMenu::ContextMenu(std::string window_label, std::string open_link_label,
 ContextMenu::~ContextMenu() { disconnect(); }
 
 void ContextMenu::connect(WebKitWebView* view) {
-  view_ = view;
-  g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), this);
+  // On a fault the menu shows as WebKit made it, less what was already taken out.
+  connections_.push_back(
+      connect_signal<gboolean(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*)>(
+          view, "context-menu", "the context menu",
+          [this](WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit) {
+            edit(menu, hit);
+            return FALSE;  // show it
+          }));
   open_link_action_ = GObjectRef<GSimpleAction>::adopt(
       g_simple_action_new("open-link-in-browser", G_VARIANT_TYPE_STRING));
-  g_signal_connect(open_link_action_.get(), "activate", G_CALLBACK(on_open_link), this);
+  // On a fault nothing opens.
+  connections_.push_back(connect_signal<void(GSimpleAction*, GVariant*)>(
+      open_link_action_.get(), "activate", "the context menu's link",
+      [this](GSimpleAction*, GVariant* uri) {
+        std::optional<Url> url = Url::parse(g_variant_get_string(uri, nullptr));
+        if (!url || !open_link_) return;
+        NewWindowRequest details;
+        details.opener_label = window_label_;
+        (void)open_link_(*url, details);
+      }));
 }
 
 void ContextMenu::disconnect() {
-  if (open_link_action_) {
-    g_signal_handlers_disconnect_by_data(open_link_action_.get(), this);
-    open_link_action_.reset();
-  }
-  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
-  view_ = nullptr;
-}
-
-gboolean ContextMenu::on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
-                                      WebKitHitTestResult* hit, gpointer self) {
-  try {
-    static_cast<ContextMenu*>(self)->edit(menu, hit);
-  } catch (...) {
-    // The menu shows as WebKit made it, less what was already taken out.
-  }
-  return FALSE;  // show it
+  connections_.clear();
+  open_link_action_.reset();
 }
 
 void ContextMenu::edit(WebKitContextMenu* menu, WebKitHitTestResult* hit) {
@@ -111,19 +112,6 @@ void ContextMenu::edit(WebKitContextMenu* menu, WebKitHitTestResult* hit) {
     }
   }
   tidy_separators(menu);
-}
-
-void ContextMenu::on_open_link(GSimpleAction*, GVariant* uri, gpointer self) {
-  auto* menu = static_cast<ContextMenu*>(self);
-  try {
-    std::optional<Url> url = Url::parse(g_variant_get_string(uri, nullptr));
-    if (!url || !menu->open_link_) return;
-    NewWindowRequest details;
-    details.opener_label = menu->window_label_;
-    (void)menu->open_link_(*url, details);
-  } catch (...) {
-    // Nothing opens.
-  }
 }
 
 }  // namespace shell

@@ -9,8 +9,10 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <vector>
 
 #include "gtk/gobject_ref.hpp"
+#include "gtk/signal_connection.hpp"
 #include "shell/gtk/app.hpp"
 
 namespace shell {
@@ -27,9 +29,6 @@ class ContextMenu {
   void disconnect();
 
  private:
-  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
-                                  WebKitHitTestResult* hit, gpointer self);
-  static void on_open_link(GSimpleAction*, GVariant* uri, gpointer self);
   void edit(WebKitContextMenu* menu, WebKitHitTestResult* hit);
 
   std::string window_label_;
@@ -37,7 +36,7 @@ class ContextMenu {
   bool developer_tools_;
   NewWindowHook open_link_;
   GObjectRef<GSimpleAction> open_link_action_;
-  WebKitWebView* view_ = nullptr;
+  std::vector<SignalConnection> connections_;
 };
 
 }  // namespace shell

@@ -23,8 +23,6 @@ void report_not_shown(const char* failure) {
   std::fprintf(stderr, "the notification was not shown: %s\n", failure);
 }
 
-constexpr const char* kBusClosed = "the session bus closed the connection";
-
 std::string_view text_of(const char* text) { return text != nullptr ? text : ""; }
 
 }  // namespace
@@ -35,8 +33,10 @@ struct DesktopNotifications::Sending {
   std::uint64_t page_id;
 };
 
-DesktopNotifications::DesktopNotifications(std::string app_name, std::string icon, Present present)
-    : app_name_(std::move(app_name)),
+DesktopNotifications::DesktopNotifications(SessionBus& bus, std::string app_name, std::string icon,
+                                           Present present)
+    : bus_service_(bus),
+      app_name_(std::move(app_name)),
       icon_(std::move(icon)),
       present_(std::move(present)),
       cancellable_(GObjectRef<GCancellable>::adopt(g_cancellable_new())) {}
@@ -47,50 +47,37 @@ void DesktopNotifications::connect(WebKitUserContentManager* scripts, WebKitWebV
   injected::add_to_every_frame(
       scripts, injected::call(injected::notification_text_guard_js(), nlohmann::json::object()),
       nullptr);
-  view_ = view;
-  show_handler_ = g_signal_connect(view, "show-notification", G_CALLBACK(on_show), this);
+  // Never the engine's own way as well, whatever happens.
+  show_ = connect_signal<gboolean(WebKitWebView*, WebKitNotification*)>(
+      view, "show-notification", "a page's notification",
+      [this](WebKitWebView*, WebKitNotification* notification) {
+        show(notification);
+        return TRUE;
+      },
+      [](WebKitWebView*, WebKitNotification*) { return TRUE; });
 }
 
 void DesktopNotifications::disconnect() {
   g_cancellable_cancel(cancellable_.get());
-  if (bus_closed_handler_ != 0) g_signal_handler_disconnect(bus_.get(), bus_closed_handler_);
-  bus_closed_handler_ = 0;
-  if (view_ != nullptr && show_handler_ != 0) g_signal_handler_disconnect(view_, show_handler_);
-  view_ = nullptr;
-  show_handler_ = 0;
+  bus_ticket_.reset();
+  bus_closed_.disconnect();
+  show_.disconnect();
   if (signal_subscription_ != 0)
     g_dbus_connection_signal_unsubscribe(bus_.get(), signal_subscription_);
   signal_subscription_ = 0;
   if (name_watch_ != 0) g_bus_unwatch_name(name_watch_);
   name_watch_ = 0;
-  for (auto& [id, shown] : shown_)
-    g_signal_handler_disconnect(shown.page.get(), shown.closed_handler);
   shown_.clear();
   if (click_source_ != 0) g_source_remove(click_source_);
   click_source_ = 0;
   clicked_.clear();
 }
 
-gboolean DesktopNotifications::on_clicks_due(gpointer self_pointer) {
-  auto* self = static_cast<DesktopNotifications*>(self_pointer);
-  self->click_source_ = 0;
-  try {
-    for (GObjectRef<WebKitNotification>& page : std::exchange(self->clicked_, {})) {
-      webkit_notification_clicked(page.get());
-      webkit_notification_close(page.get());
-    }
-  } catch (...) {
+void DesktopNotifications::clicks_due() {
+  for (GObjectRef<WebKitNotification>& page : std::exchange(clicked_, {})) {
+    webkit_notification_clicked(page.get());
+    webkit_notification_close(page.get());
   }
-  return G_SOURCE_REMOVE;
-}
-
-gboolean DesktopNotifications::on_show(WebKitWebView*, WebKitNotification* notification,
-                                       gpointer self) {
-  try {
-    static_cast<DesktopNotifications*>(self)->show(notification);
-  } catch (...) {
-  }
-  return TRUE;  // never the engine's own way as well
 }
 
 void DesktopNotifications::show(WebKitNotification* notification) {
@@ -104,99 +91,73 @@ void DesktopNotifications::show(WebKitNotification* notification) {
   }
   Shown& shown = shown_[id];
   shown.page = GObjectRef<WebKitNotification>::share(notification);
-  shown.closed_handler = g_signal_connect(notification, "closed", G_CALLBACK(on_page_closed), this);
+  shown.closed = connect_signal<void(WebKitNotification*)>(
+      notification, "closed", "the page's closing of a notification",
+      [this](WebKitNotification* closed) { page_closed(closed); });
   if (ready_) {
     send(id);
   } else if (!connecting_) {
     // The first notification: reach the server, learn what it shows, then send what waits.
-    // The connection is a bus connection of this object's own, not the process's shared one,
-    // which GLib ends the process with when the bus drops it: a page's notification can make
-    // the bus drop the connection that carries it.
     connecting_ = true;
-    g_autoptr(GTask) task = g_task_new(nullptr, cancellable_.get(), on_bus_address, this);
-    g_task_run_in_thread(task, find_bus_address);
+    bus_ticket_ = bus_service_.connect(
+        [this](GDBusConnection* bus, const std::string& failure) { bus_ready(bus, failure); });
   }
 }
 
-void DesktopNotifications::find_bus_address(GTask* task, gpointer, gpointer,
-                                            GCancellable* cancellable) {
-  // May start a bus through dbus-launch where the session has none: not on the main thread.
-  GError* error = nullptr;
-  gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, cancellable, &error);
-  if (address != nullptr) g_task_return_pointer(task, address, g_free);
-  else g_task_return_error(task, error);
+void DesktopNotifications::bus_ready(GDBusConnection* bus, const std::string& failure) {
+  if (bus == nullptr) return server_ready(failure.c_str());
+  bus_ = GObjectRef<GDBusConnection>::share(bus);
+  // What was on its way fails on its own, its call ending with an error, and so does the wait
+  // for the server's capabilities; whatever comes later fails with these words. Those the
+  // desktop shows can no longer be heard of: the name watch, which ends with the connection,
+  // reports the owner gone, and they are closed for the page as for any owner that goes.
+  bus_closed_ = connect_signal<void(GDBusConnection*, gboolean, GError*)>(
+      bus, "closed", "the session bus's end",
+      [this](GDBusConnection*, gboolean, GError*) { failure_ = kSessionBusClosed; });
+  signal_subscription_ = g_dbus_connection_signal_subscribe(
+      bus, kServerName, kServerInterface, nullptr, kServerPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+      [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* member,
+         GVariant* parameters, gpointer self) {
+        firewall("the notification server's signal", [&] {
+          static_cast<DesktopNotifications*>(self)->signal_received(sender, member, parameters);
+        });
+      },
+      this, nullptr);
+  name_watch_ = g_bus_watch_name_on_connection(
+      bus, kServerName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar* owner, gpointer self) {
+        firewall("the notification server's new owner",
+                 [&] { static_cast<DesktopNotifications*>(self)->owner_changed(owner); });
+      },
+      [](GDBusConnection*, const gchar*, gpointer self) {
+        firewall("the notification server's going",
+                 [&] { static_cast<DesktopNotifications*>(self)->owner_changed(nullptr); });
+      },
+      this, nullptr);
+  g_dbus_connection_call(
+      bus, kServerName, kServerPath, kServerInterface, "GetCapabilities", nullptr,
+      G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
+      [](GObject* connection, GAsyncResult* result, gpointer self) {
+        firewall("the notification server's capabilities", [&] {
+          static_cast<DesktopNotifications*>(self)->capabilities(G_DBUS_CONNECTION(connection),
+                                                                 result);
+        });
+      },
+      this);
 }
 
-void DesktopNotifications::on_bus_address(GObject*, GAsyncResult* result, gpointer self_pointer) {
-  try {
-    g_autoptr(GError) error = nullptr;
-    g_autofree gchar* address =
-        static_cast<gchar*>(g_task_propagate_pointer(G_TASK(result), &error));
-    if (cancelled(error)) return;
-    auto* self = static_cast<DesktopNotifications*>(self_pointer);
-    if (address == nullptr) return self->server_ready(error->message);
-    g_dbus_connection_new_for_address(
-        address,
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, self->cancellable_.get(), on_bus, self);
-  } catch (...) {
-  }
-}
-
-void DesktopNotifications::on_bus(GObject*, GAsyncResult* result, gpointer self_pointer) {
-  try {
-    g_autoptr(GError) error = nullptr;
-    GDBusConnection* bus = g_dbus_connection_new_for_address_finish(result, &error);
-    if (cancelled(error)) return;
-    auto* self = static_cast<DesktopNotifications*>(self_pointer);
-    if (bus == nullptr) return self->server_ready(error->message);
-    self->bus_ = GObjectRef<GDBusConnection>::adopt(bus);
-    g_dbus_connection_set_exit_on_close(bus, FALSE);  // already so; never the process's end
-    self->bus_closed_handler_ =
-        g_signal_connect(bus, "closed", G_CALLBACK(on_bus_closed), self_pointer);
-    self->signal_subscription_ = g_dbus_connection_signal_subscribe(
-        bus, kServerName, kServerInterface, nullptr, kServerPath, nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        on_signal, self, nullptr);
-    self->name_watch_ = g_bus_watch_name_on_connection(
-        bus, kServerName, G_BUS_NAME_WATCHER_FLAGS_NONE, on_owner, on_no_owner, self, nullptr);
-    g_dbus_connection_call(bus, kServerName, kServerPath, kServerInterface, "GetCapabilities",
-                           nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1,
-                           self->cancellable_.get(), on_capabilities, self);
-  } catch (...) {
-  }
-}
-
-void DesktopNotifications::on_capabilities(GObject* connection, GAsyncResult* result,
-                                           gpointer self_pointer) {
-  try {
-    g_autoptr(GError) error = nullptr;
-    g_autoptr(GVariant) reply =
-        g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
-    if (cancelled(error)) return;
-    auto* self = static_cast<DesktopNotifications*>(self_pointer);
-    if (reply == nullptr) return self->server_ready(error->message);
-    std::vector<std::string> capabilities;
-    g_autoptr(GVariantIter) iter = nullptr;
-    g_variant_get(reply, "(as)", &iter);
-    const gchar* capability = nullptr;
-    while (g_variant_iter_next(iter, "&s", &capability)) capabilities.emplace_back(capability);
-    self->reads_markup_ = server_reads_markup(capabilities);
-    self->server_ready(nullptr);
-  } catch (...) {
-  }
-}
-
-// What was on its way fails on its own, its call ending with an error, and so does the wait
-// for the server's capabilities; whatever comes later fails with these words. Those the
-// desktop shows can no longer be heard of: the name watch, which ends with the connection,
-// reports the owner gone, and they are closed for the page as for any owner that goes.
-void DesktopNotifications::on_bus_closed(GDBusConnection*, gboolean, GError*,
-                                         gpointer self_pointer) {
-  try {
-    static_cast<DesktopNotifications*>(self_pointer)->failure_ = kBusClosed;
-  } catch (...) {
-  }
+void DesktopNotifications::capabilities(GDBusConnection* bus, GAsyncResult* result) {
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(bus, result, &error);
+  if (cancelled(error)) return;
+  if (reply == nullptr) return server_ready(error->message);
+  std::vector<std::string> capabilities;
+  g_autoptr(GVariantIter) iter = nullptr;
+  g_variant_get(reply, "(as)", &iter);
+  const gchar* capability = nullptr;
+  while (g_variant_iter_next(iter, "&s", &capability)) capabilities.emplace_back(capability);
+  reads_markup_ = server_reads_markup(capabilities);
+  server_ready(nullptr);
 }
 
 void DesktopNotifications::server_ready(const char* failure) {
@@ -231,51 +192,48 @@ void DesktopNotifications::send(std::uint64_t page_id) {
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(icon_.c_str()));
   GVariant* parameters = g_variant_new("(susssasa{sv}i)", app_name_.c_str(), 0u, icon_.c_str(),
                                        title.c_str(), body.c_str(), &actions, &hints, -1);
-  g_dbus_connection_call(bus_.get(), kServerName, kServerPath, kServerInterface, "Notify",
-                         parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1,
-                         cancellable_.get(), on_notified, new Sending{this, page_id});
+  g_dbus_connection_call(
+      bus_.get(), kServerName, kServerPath, kServerInterface, "Notify", parameters,
+      G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
+      [](GObject* connection, GAsyncResult* result, gpointer data) {
+        const Sending sending = *static_cast<Sending*>(data);
+        delete static_cast<Sending*>(data);
+        firewall("the notification's answer", [&] {
+          sending.self->notified(G_DBUS_CONNECTION(connection), result, sending.page_id);
+        });
+      },
+      new Sending{this, page_id});
 }
 
-void DesktopNotifications::on_notified(GObject* connection, GAsyncResult* result,
-                                       gpointer sending_pointer) {
-  const Sending sending = *static_cast<Sending*>(sending_pointer);
-  delete static_cast<Sending*>(sending_pointer);
-  try {
-    g_autoptr(GError) error = nullptr;
-    g_autoptr(GVariant) reply =
-        g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
-    if (cancelled(error)) return;
-    DesktopNotifications* self = sending.self;
-    auto found = self->shown_.find(sending.page_id);
-    if (reply == nullptr) {
-      report_not_shown(error->message);
-      if (found != self->shown_.end()) webkit_notification_close(self->take(sending.page_id).get());
-      return;
-    }
-    guint32 server_id = 0;
-    g_variant_get(reply, "(u)", &server_id);
-    // The page closed it while it was on its way.
-    if (found == self->shown_.end()) return self->close_on_server(server_id);
-    // The server's name changed hands while it was on its way: whoever answered, its id is
-    // not to be trusted with the page's notification.
-    if (found->second.owner_epoch != self->owner_epoch_)
-      return webkit_notification_close(self->take(sending.page_id).get());
-    found->second.server_id = server_id;
-  } catch (...) {
+void DesktopNotifications::notified(GDBusConnection* bus, GAsyncResult* result,
+                                    std::uint64_t page_id) {
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(bus, result, &error);
+  if (cancelled(error)) return;
+  auto found = shown_.find(page_id);
+  if (reply == nullptr) {
+    report_not_shown(error->message);
+    if (found != shown_.end()) webkit_notification_close(take(page_id).get());
+    return;
   }
+  guint32 server_id = 0;
+  g_variant_get(reply, "(u)", &server_id);
+  // The page closed it while it was on its way.
+  if (found == shown_.end()) return close_on_server(server_id);
+  // The server's name changed hands while it was on its way: whoever answered, its id is
+  // not to be trusted with the page's notification.
+  if (found->second.owner_epoch != owner_epoch_)
+    return webkit_notification_close(take(page_id).get());
+  found->second.server_id = server_id;
 }
 
-void DesktopNotifications::on_page_closed(WebKitNotification* notification, gpointer self_pointer) {
-  try {
-    auto* self = static_cast<DesktopNotifications*>(self_pointer);
-    const std::uint64_t id = webkit_notification_get_id(notification);
-    auto found = self->shown_.find(id);
-    if (found == self->shown_.end()) return;
-    const std::uint32_t server_id = found->second.server_id;
-    self->take(id);
-    if (server_id != 0) self->close_on_server(server_id);
-  } catch (...) {
-  }
+void DesktopNotifications::page_closed(WebKitNotification* notification) {
+  const std::uint64_t id = webkit_notification_get_id(notification);
+  auto found = shown_.find(id);
+  if (found == shown_.end()) return;
+  const std::uint32_t server_id = found->second.server_id;
+  take(id);
+  if (server_id != 0) close_on_server(server_id);
 }
 
 void DesktopNotifications::close_on_server(std::uint32_t server_id) const {
@@ -289,24 +247,8 @@ GObjectRef<WebKitNotification> DesktopNotifications::take(std::uint64_t page_id)
   auto found = shown_.find(page_id);
   if (found == shown_.end()) return {};
   GObjectRef<WebKitNotification> page = std::move(found->second.page);
-  g_signal_handler_disconnect(page.get(), found->second.closed_handler);
   shown_.erase(found);
   return page;
-}
-
-void DesktopNotifications::on_owner(GDBusConnection*, const gchar*, const gchar* owner,
-                                    gpointer self) {
-  try {
-    static_cast<DesktopNotifications*>(self)->owner_changed(owner);
-  } catch (...) {
-  }
-}
-
-void DesktopNotifications::on_no_owner(GDBusConnection*, const gchar*, gpointer self) {
-  try {
-    static_cast<DesktopNotifications*>(self)->owner_changed(nullptr);
-  } catch (...) {
-  }
 }
 
 void DesktopNotifications::owner_changed(const gchar* owner) {
@@ -322,18 +264,13 @@ void DesktopNotifications::owner_changed(const gchar* owner) {
   for (std::uint64_t id : gone) webkit_notification_close(take(id).get());
 }
 
-void DesktopNotifications::on_signal(GDBusConnection*, const gchar* sender, const gchar*,
-                                     const gchar*, const gchar* member, GVariant* parameters,
-                                     gpointer self_pointer) {
-  try {
-    auto* self = static_cast<DesktopNotifications*>(self_pointer);
-    // A signal sent to this program alone passes the bus's match on the well-known name
-    // whoever sends it; GLib releases without the fix for that deliver it here, so the
-    // sender is checked against the name's owner once more.
-    if (sender == nullptr || self->owner_.empty() || self->owner_ != sender) return;
-    self->handle_signal(member, parameters);
-  } catch (...) {
-  }
+void DesktopNotifications::signal_received(const gchar* sender, const gchar* member,
+                                           GVariant* parameters) {
+  // A signal sent to this program alone passes the bus's match on the well-known name
+  // whoever sends it; GLib releases without the fix for that deliver it here, so the
+  // sender is checked against the name's owner once more.
+  if (sender == nullptr || owner_.empty() || owner_ != sender) return;
+  handle_signal(member, parameters);
 }
 
 void DesktopNotifications::handle_signal(const gchar* member, GVariant* parameters) {
@@ -362,7 +299,15 @@ void DesktopNotifications::handle_signal(const gchar* member, GVariant* paramete
       // priority than idle work), so that a click handler finds the page visible.
       close_on_server(server_id);
       clicked_.push_back(std::move(page));
-      if (click_source_ == 0) click_source_ = g_idle_add(on_clicks_due, this);
+      if (click_source_ == 0)
+        click_source_ = g_idle_add(
+            [](gpointer self) -> gboolean {
+              auto* notifications = static_cast<DesktopNotifications*>(self);
+              notifications->click_source_ = 0;
+              firewall("giving the page its clicks", [&] { notifications->clicks_due(); });
+              return G_SOURCE_REMOVE;
+            },
+            this);
       break;
     }
     case NotificationSignal::Closed: webkit_notification_close(take(found->first).get()); break;

@@ -18,19 +18,22 @@
 // "the session bus closed the connection" once the bus has dropped it (nothing more is sent
 // then). Past the pace of core/notification_pace.hpp a notification is closed the same way
 // before anything is sent, with the line "the notification was not shown: <kNotificationsTooFast>"
-// once for each run of them. The bus connection is the program's own, so that whatever
-// becomes of it never ends the program.
+// once for each run of them. The bus connection is the program's (gtk/session_bus.hpp),
+// shared with its other windows; whatever becomes of it never ends the program.
 
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/notification_pace.hpp"
 #include "gtk/gobject_ref.hpp"
+#include "gtk/session_bus.hpp"
+#include "gtk/signal_connection.hpp"
 
 namespace shell {
 
@@ -41,7 +44,8 @@ class DesktopNotifications {
 
   // `app_name`: the name the server shows as the sender; `icon`: the theme icon of the
   // application, which is also its desktop entry's name.
-  DesktopNotifications(std::string app_name, std::string icon, Present present);
+  // `bus`: the program's, which outlives the window.
+  DesktopNotifications(SessionBus& bus, std::string app_name, std::string icon, Present present);
   ~DesktopNotifications();
   DesktopNotifications(const DesktopNotifications&) = delete;
   DesktopNotifications& operator=(const DesktopNotifications&) = delete;
@@ -54,7 +58,7 @@ class DesktopNotifications {
  private:
   struct Shown {
     GObjectRef<WebKitNotification> page;
-    gulong closed_handler = 0;
+    SignalConnection closed;
     std::uint32_t server_id = 0;  // 0 until the server answered
     bool sent = false;            // a Notify call went out for it
     unsigned owner_epoch = 0;     // owner_epoch_ when it went out
@@ -62,39 +66,30 @@ class DesktopNotifications {
   };
   struct Sending;
 
-  static gboolean on_show(WebKitWebView*, WebKitNotification* notification, gpointer self);
-  static void on_page_closed(WebKitNotification* notification, gpointer self);
-  static void find_bus_address(GTask* task, gpointer, gpointer, GCancellable* cancellable);
-  static void on_bus_address(GObject*, GAsyncResult* result, gpointer self);
-  static void on_bus(GObject*, GAsyncResult* result, gpointer self);
-  static void on_bus_closed(GDBusConnection*, gboolean, GError* error, gpointer self);
-  static void on_capabilities(GObject* connection, GAsyncResult* result, gpointer self);
-  static void on_notified(GObject* connection, GAsyncResult* result, gpointer sending);
-  static void on_owner(GDBusConnection*, const gchar* name, const gchar* owner, gpointer self);
-  static void on_no_owner(GDBusConnection*, const gchar* name, gpointer self);
-  static void on_signal(GDBusConnection*, const gchar* sender, const gchar* path,
-                        const gchar* interface, const gchar* member, GVariant* parameters,
-                        gpointer self);
-
-  static gboolean on_clicks_due(gpointer self);
-
   void show(WebKitNotification* notification);
+  void page_closed(WebKitNotification* notification);
+  void bus_ready(GDBusConnection* bus, const std::string& failure);
+  void capabilities(GDBusConnection* bus, GAsyncResult* result);
+  void notified(GDBusConnection* bus, GAsyncResult* result, std::uint64_t page_id);
   void send(std::uint64_t page_id);
   void server_ready(const char* failure);
   void owner_changed(const gchar* owner);
   void close_on_server(std::uint32_t server_id) const;
   // Lets go of a notification: its handler disconnected, the reference handed back.
   GObjectRef<WebKitNotification> take(std::uint64_t page_id);
+  void signal_received(const gchar* sender, const gchar* member, GVariant* parameters);
   void handle_signal(const gchar* member, GVariant* parameters);
+  void clicks_due();
 
+  SessionBus& bus_service_;
   std::string app_name_;
   std::string icon_;
   Present present_;
-  WebKitWebView* view_ = nullptr;
-  gulong show_handler_ = 0;
+  SignalConnection show_;
   GObjectRef<GCancellable> cancellable_;
+  std::shared_ptr<void> bus_ticket_;
   GObjectRef<GDBusConnection> bus_;
-  gulong bus_closed_handler_ = 0;
+  SignalConnection bus_closed_;
   guint signal_subscription_ = 0;
   guint name_watch_ = 0;
   std::vector<GObjectRef<WebKitNotification>> clicked_;  // their clicks not yet given
@@ -106,9 +101,7 @@ class DesktopNotifications {
   bool ready_ = false;       // the server's capabilities are known (or it failed)
   std::string failure_;      // why the server cannot be reached; empty: it can
   bool reads_markup_ = false;
-  std::map<std::uint64_t, Shown> shown_;
-  std::vector<GObjectRef<WebKitNotification>> closing_;  // clicked, closed in the next turn
-  guint close_source_ = 0;                               // by the page's notification id
+  std::map<std::uint64_t, Shown> shown_;  // by the page's notification id
 };
 
 }  // namespace shell

@@ -5,10 +5,12 @@
 #include <optional>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "core/download_name.hpp"
 #include "core/download_notice.hpp"
 #include "gtk/injected_scripts.hpp"
+#include "gtk/signal_connection.hpp"
 #include "posix/download_file.hpp"
 #include "shell/core/url.hpp"
 #include "shell/posix/user_folders.hpp"
@@ -22,7 +24,8 @@ struct DownloadGuard::Transfer {
   std::weak_ptr<std::set<Transfer*>> live;  // the guard's downloads under way
   std::optional<DownloadFile> file;
   std::string name;
-  bool ended = false;  // refused, failed or placed: nothing more to do
+  bool ended = false;                         // refused, failed or placed: nothing more to do
+  std::vector<SignalConnection> connections;  // the download's own, gone with it
 
   ~Transfer() {
     if (auto under_way = live.lock()) under_way->erase(this);
@@ -50,42 +53,44 @@ Transfer* transfer_of(WebKitDownload* download) {
   return static_cast<Transfer*>(g_object_get_data(G_OBJECT(download), kTransferKey));
 }
 
-gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+void decide_destination(WebKitDownload* download, const char* suggested) {
   Transfer* transfer = transfer_of(download);
-  if (transfer == nullptr || transfer->ended) return TRUE;
-  try {
-    transfer->name = clean_download_name(suggested != nullptr ? suggested : "");
-    Result<std::string> folder = download_folder();
-    if (!folder) {
-      transfer->fail(folder.error());
-      webkit_download_cancel(download);
-      return TRUE;
-    }
-    Result<DownloadFile> file = DownloadFile::begin(folder.value(), transfer->name);
-    if (!file) {
-      transfer->fail(file.error());
-      webkit_download_cancel(download);
-      return TRUE;
-    }
-    transfer->file.emplace(std::move(file).value());
-    gchar* uri = g_filename_to_uri(transfer->file->partial_path().c_str(), nullptr, nullptr);
-    if (uri == nullptr) {
-      transfer->fail("");
-      webkit_download_cancel(download);
-      return TRUE;
-    }
-    webkit_download_set_allow_overwrite(download, FALSE);
-    webkit_download_set_destination(download, uri);
-    g_free(uri);
-  } catch (...) {
-    transfer->ended = true;
-    transfer->file.reset();
+  if (transfer == nullptr || transfer->ended) return;
+  transfer->name = clean_download_name(suggested != nullptr ? suggested : "");
+  Result<std::string> folder = download_folder();
+  if (!folder) {
+    transfer->fail(folder.error());
     webkit_download_cancel(download);
+    return;
   }
-  return TRUE;
+  Result<DownloadFile> file = DownloadFile::begin(folder.value(), transfer->name);
+  if (!file) {
+    transfer->fail(file.error());
+    webkit_download_cancel(download);
+    return;
+  }
+  transfer->file.emplace(std::move(file).value());
+  g_autofree gchar* uri =
+      g_filename_to_uri(transfer->file->partial_path().c_str(), nullptr, nullptr);
+  if (uri == nullptr) {
+    transfer->fail("");
+    webkit_download_cancel(download);
+    return;
+  }
+  webkit_download_set_allow_overwrite(download, FALSE);
+  webkit_download_set_destination(download, uri);
 }
 
-void on_failed(WebKitDownload* download, GError* error, gpointer) {
+// What goes wrong while a download is judged or placed: it stops and leaves nothing.
+void abandon(WebKitDownload* download) {
+  if (Transfer* transfer = transfer_of(download)) {
+    transfer->ended = true;
+    transfer->file.reset();
+  }
+  webkit_download_cancel(download);
+}
+
+void failed(WebKitDownload* download, const GError* error) {
   Transfer* transfer = transfer_of(download);
   if (transfer == nullptr) return;
   if (transfer->ended) {
@@ -93,30 +98,49 @@ void on_failed(WebKitDownload* download, GError* error, gpointer) {
     if (transfer->file) transfer->file.reset();
     return;
   }
-  try {
-    transfer->fail(error != nullptr ? error->message : "");
-  } catch (...) {
-    transfer->file.reset();
-  }
+  transfer->fail(error != nullptr ? error->message : "");
 }
 
-void on_finished(WebKitDownload* download, gpointer) {
+void finished(WebKitDownload* download) {
   // Also emitted after "failed".
   Transfer* transfer = transfer_of(download);
   if (transfer == nullptr || transfer->ended || !transfer->file) return;
-  try {
-    Result<std::string> placed = transfer->file->finish();
-    if (!placed) {
-      transfer->fail(placed.error());
-      return;
-    }
-    transfer->ended = true;
-    transfer->tell(GTK_MESSAGE_INFO, download_saved_text(placed.value(), transfer->file->folder()));
-    transfer->file.reset();
-  } catch (...) {
-    transfer->ended = true;
-    transfer->file.reset();
+  Result<std::string> placed = transfer->file->finish();
+  if (!placed) {
+    transfer->fail(placed.error());
+    return;
   }
+  transfer->ended = true;
+  transfer->tell(GTK_MESSAGE_INFO, download_saved_text(placed.value(), transfer->file->folder()));
+  transfer->file.reset();
+}
+
+void watch(Transfer& transfer) {
+  WebKitDownload* download = transfer.download;
+  transfer.connections.push_back(connect_signal<gboolean(WebKitDownload*, gchar*)>(
+      download, "decide-destination", "placing a download",
+      [](WebKitDownload* ours, gchar* suggested) {
+        decide_destination(ours, suggested);
+        return TRUE;
+      },
+      [](WebKitDownload* ours, gchar*) {
+        abandon(ours);
+        return TRUE;
+      }));
+  transfer.connections.push_back(connect_signal<void(WebKitDownload*, GError*)>(
+      download, "failed", "a download's failure",
+      [](WebKitDownload* ours, GError* error) { failed(ours, error); },
+      [](WebKitDownload* ours, GError*) {
+        if (Transfer* gone = transfer_of(ours)) gone->file.reset();
+      }));
+  transfer.connections.push_back(connect_signal<void(WebKitDownload*)>(
+      download, "finished", "a download's end", [](WebKitDownload* ours) { finished(ours); },
+      [](WebKitDownload* ours) {
+        if (Transfer* gone = transfer_of(ours)) {
+          gone->ended = true;
+          gone->file.reset();
+        }
+      }));
 }
 
 }  // namespace
@@ -132,11 +156,7 @@ void DownloadGuard::add_scripts(WebKitUserContentManager* scripts) {
       kScriptWorld);
 }
 
-void DownloadGuard::connect(WebKitWebContext* web_context, WebKitWebView* view) {
-  web_context_ = web_context;
-  view_ = view;
-  g_signal_connect(web_context, "download-started", G_CALLBACK(on_download_started), this);
-}
+void DownloadGuard::connect(WebKitWebView* view) { view_ = view; }
 
 void DownloadGuard::disconnect() {
   // The window goes, and the program with it: what is under way stops and leaves nothing.
@@ -147,9 +167,6 @@ void DownloadGuard::disconnect() {
     if (transfer->file) transfer->file->discard();
   }
   live_->clear();
-  if (web_context_ != nullptr) g_signal_handlers_disconnect_by_data(web_context_, this);
-  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
-  web_context_ = nullptr;
   view_ = nullptr;
 }
 
@@ -168,30 +185,23 @@ bool DownloadGuard::allowed(WebKitDownload* download) const {
 
 void DownloadGuard::refuse() const { notice_->show(GTK_MESSAGE_WARNING, download_refused_text()); }
 
-void DownloadGuard::on_download_started(WebKitWebContext*, WebKitDownload* download,
-                                        gpointer self) {
-  auto* guard = static_cast<DownloadGuard*>(self);
-  if (webkit_download_get_web_view(download) != guard->view_) return;  // another window's
-  try {
-    auto* transfer = new Transfer;
-    transfer->download = download;
-    transfer->notice = guard->notice_;
-    transfer->live = guard->live_;
-    g_object_set_data_full(G_OBJECT(download), kTransferKey, transfer,
-                           [](gpointer data) { delete static_cast<Transfer*>(data); });
-    g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
-    g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
-    g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
-    if (!guard->allowed(download)) {
-      transfer->ended = true;
-      webkit_download_cancel(download);
-      guard->refuse();
-      return;
-    }
-    guard->live_->insert(transfer);
-  } catch (...) {
+bool DownloadGuard::take(WebKitDownload* download) {
+  if (view_ == nullptr || webkit_download_get_web_view(download) != view_) return false;
+  auto* transfer = new Transfer;
+  transfer->download = download;
+  transfer->notice = notice_;
+  transfer->live = live_;
+  g_object_set_data_full(G_OBJECT(download), kTransferKey, transfer,
+                         [](gpointer data) { delete static_cast<Transfer*>(data); });
+  watch(*transfer);
+  if (!allowed(download)) {
+    transfer->ended = true;
     webkit_download_cancel(download);
+    refuse();
+    return true;
   }
+  live_->insert(transfer);
+  return true;
 }
 
 }  // namespace shell

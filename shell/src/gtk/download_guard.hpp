@@ -39,22 +39,23 @@ class DownloadGuard {
 
   // Before the web view is made from `scripts`.
   static void add_scripts(WebKitUserContentManager* scripts);
-  void connect(WebKitWebContext* web_context, WebKitWebView* view);
+  void connect(WebKitWebView* view);
   // Also stops the downloads under way and removes what they wrote.
   void disconnect();
+
+  // A download the web context began (the program's one listener hands each to every
+  // window in turn): false when it is not of this window's view.
+  bool take(WebKitDownload* download);
 
   struct Transfer;
 
  private:
-  static void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer self);
-
   bool allowed(WebKitDownload* download) const;
   void refuse() const;
 
   const PagePolicy& policy_;
   std::shared_ptr<WindowNotice> notice_;
   std::shared_ptr<std::set<Transfer*>> live_;
-  WebKitWebContext* web_context_ = nullptr;
   WebKitWebView* view_ = nullptr;
 };
 

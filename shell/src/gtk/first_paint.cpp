@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "gtk/signal_connection.hpp"
+
 namespace shell {
 
 void FirstPaint::await(GtkWidget* toplevel, std::function<void()> task) {
@@ -75,11 +77,7 @@ void FirstPaint::run() {
   GtkWidget* toplevel = toplevel_;
   cancel();
   if (toplevel != nullptr) gdk_display_flush(gtk_widget_get_display(toplevel));
-  try {
-    if (task) task();
-  } catch (...) {
-    // The task answers for itself; nothing may escape into GLib.
-  }
+  if (task) firewall("making the window's page", task);
 }
 
 }  // namespace shell

@@ -1,8 +1,9 @@
 #include "gtk/permission_prompt.hpp"
 
+#include <memory>
 #include <utility>
+#include <vector>
 
-#include "posix/permission_file.hpp"
 #include "shell/core/url.hpp"
 
 namespace shell {
@@ -20,8 +21,8 @@ std::string host_of(const std::string& origin) {
 
 }  // namespace
 
+// One question on screen.
 struct PermissionPrompt::Pending {
-  PermissionPrompt* owner;
   GObjectRef<WebKitPermissionRequest> request;
   PermissionKind kind;
   std::string origin;
@@ -29,35 +30,34 @@ struct PermissionPrompt::Pending {
 };
 
 PermissionPrompt::PermissionPrompt(std::optional<PermissionPrompts> prompts,
-                                   std::string data_folder)
-    : prompts_(std::move(prompts)), data_folder_(std::move(data_folder)) {
-  if (prompts_) store_ = PermissionStore::parse(read_permission_file(data_folder_));
-}
+                                   std::shared_ptr<PermissionAnswers> answers)
+    : prompts_(std::move(prompts)), answers_(std::move(answers)) {}
 
 PermissionPrompt::~PermissionPrompt() { disconnect(); }
 
 void PermissionPrompt::connect(GtkWidget* toplevel) { toplevel_ = toplevel; }
 
 void PermissionPrompt::disconnect() {
-  std::set<GtkWidget*> dialogs = std::move(dialogs_);
-  for (GtkWidget* dialog : dialogs) gtk_widget_destroy(dialog);
+  std::map<GtkWidget*, std::vector<SignalConnection>> dialogs = std::move(dialogs_);
+  dialogs_.clear();
+  for (auto& [dialog, handlers] : dialogs) gtk_widget_destroy(dialog);
   toplevel_ = nullptr;
 }
 
 void PermissionPrompt::put(WebKitPermissionRequest* request, std::optional<PermissionKind> kind,
                            const std::string& origin) {
-  if (!prompts_ || toplevel_ == nullptr) {
+  if (!prompts_ || !answers_) {
     webkit_permission_request_deny(request);
     return;
   }
   if (!kind) {
-    const bool any = store_.answer(origin, PermissionKind::Microphone).value_or(false) ||
-                     store_.answer(origin, PermissionKind::Camera).value_or(false) ||
-                     store_.answer(origin, PermissionKind::MicrophoneAndCamera).value_or(false);
+    const bool any = answers_->answer(origin, PermissionKind::Microphone).value_or(false) ||
+                     answers_->answer(origin, PermissionKind::Camera).value_or(false) ||
+                     answers_->answer(origin, PermissionKind::MicrophoneAndCamera).value_or(false);
     answer(request, any);
     return;
   }
-  if (std::optional<bool> known = store_.answer(origin, *kind)) {
+  if (std::optional<bool> known = answers_->answer(origin, *kind)) {
     answer(request, *known);
     return;
   }
@@ -76,46 +76,29 @@ void PermissionPrompt::ask(WebKitPermissionRequest* request, PermissionKind kind
   gtk_dialog_add_buttons(GTK_DIALOG(dialog), prompts_->deny_label.c_str(), GTK_RESPONSE_REJECT,
                          prompts_->allow_label.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
-  auto* pending =
-      new Pending{this, GObjectRef<WebKitPermissionRequest>::share(request), kind, origin};
-  g_signal_connect(dialog, "response", G_CALLBACK(on_response), pending);
-  g_signal_connect(dialog, "destroy", G_CALLBACK(on_dialog_destroyed), pending);
-  dialogs_.insert(dialog);
+  auto pending = std::make_shared<Pending>(
+      Pending{GObjectRef<WebKitPermissionRequest>::share(request), kind, origin});
+  std::vector<SignalConnection> handlers;
+  handlers.push_back(connect_signal<void(GtkDialog*, gint)>(
+      dialog, "response", "the answer to a permission question",
+      [this, pending](GtkDialog* answered, gint response) {
+        if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) {
+          const bool allowed = response == GTK_RESPONSE_ACCEPT;
+          pending->answered = true;
+          answer(pending->request.get(), allowed);
+          answers_->remember(pending->origin, pending->kind, allowed);
+        }
+        gtk_widget_destroy(GTK_WIDGET(answered));
+      },
+      // The request is refused when the dialog goes.
+      [](GtkDialog* answered, gint) { gtk_widget_destroy(GTK_WIDGET(answered)); }));
+  handlers.push_back(connect_signal<void(GtkWidget*)>(
+      dialog, "destroy", "a permission question's end", [this, pending](GtkWidget* gone) {
+        if (!pending->answered) webkit_permission_request_deny(pending->request.get());
+        dialogs_.erase(gone);
+      }));
+  dialogs_.emplace(dialog, std::move(handlers));
   gtk_widget_show_all(dialog);
-}
-
-void PermissionPrompt::on_response(GtkDialog* dialog, gint response, gpointer data) {
-  auto* pending = static_cast<Pending*>(data);
-  try {
-    if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT) {
-      const bool allowed = response == GTK_RESPONSE_ACCEPT;
-      pending->answered = true;
-      answer(pending->request.get(), allowed);
-      pending->owner->remember(pending->origin, pending->kind, allowed);
-    }
-  } catch (...) {
-    // The request is refused when the dialog goes.
-  }
-  gtk_widget_destroy(GTK_WIDGET(dialog));
-}
-
-void PermissionPrompt::on_dialog_destroyed(GtkWidget* dialog, gpointer data) {
-  auto* pending = static_cast<Pending*>(data);
-  if (!pending->answered) webkit_permission_request_deny(pending->request.get());
-  pending->owner->dialogs_.erase(dialog);
-  delete pending;
-}
-
-void PermissionPrompt::remember(const std::string& origin, PermissionKind kind, bool allowed) {
-  store_.remember(origin, kind, allowed);
-  save();
-}
-
-void PermissionPrompt::save() const {
-  // The folder is the web view's data folder; it exists once a page has loaded. When the file
-  // cannot be written, the answer holds for this run only.
-  Result<void> saved = write_permission_file(data_folder_, store_.serialize());
-  if (!saved) g_printerr("the permission answers were not kept: %s\n", saved.error().c_str());
 }
 
 }  // namespace shell

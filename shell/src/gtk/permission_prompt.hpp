@@ -3,29 +3,32 @@
 //
 // Which origin a request is decided for, if any, is the page policy's judgement
 // (core/page_policy.hpp, core/permission_asker.hpp); requests it refuses never reach this
-// part. The answers are kept per origin (posix/permission_file.hpp); when the file cannot be
-// written, the answer holds for this run and the error stream says "the permission answers were
-// not kept: <failure text>". A dialog closed without an answer refuses this once and is asked
+// part. The answers are the program's, kept per origin (gtk/permission_answers.hpp) and shared
+// by its windows. A dialog closed without an answer refuses this once and is asked
 // again next time. Enumerating devices follows the answers for the microphone and the camera
 // and is never asked on its own.
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <map>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
+#include <vector>
 
-#include "core/permission_store.hpp"
 #include "gtk/gobject_ref.hpp"
+#include "gtk/permission_answers.hpp"
+#include "gtk/signal_connection.hpp"
 #include "shell/core/permissions.hpp"
 
 namespace shell {
 
 class PermissionPrompt {
  public:
-  // `data_folder`: where the answers are kept ("permissions.json" in it).
-  PermissionPrompt(std::optional<PermissionPrompts> prompts, std::string data_folder);
+  // `answers`: the program's kept answers; may be empty only without `prompts`.
+  PermissionPrompt(std::optional<PermissionPrompts> prompts,
+                   std::shared_ptr<PermissionAnswers> answers);
   ~PermissionPrompt();
   PermissionPrompt(const PermissionPrompt&) = delete;
   PermissionPrompt& operator=(const PermissionPrompt&) = delete;
@@ -42,18 +45,13 @@ class PermissionPrompt {
 
  private:
   struct Pending;
-  static void on_response(GtkDialog* dialog, gint response, gpointer pending);
-  static void on_dialog_destroyed(GtkWidget* dialog, gpointer pending);
 
   void ask(WebKitPermissionRequest* request, PermissionKind kind, const std::string& origin);
-  void remember(const std::string& origin, PermissionKind kind, bool allowed);
-  void save() const;
 
   std::optional<PermissionPrompts> prompts_;
-  std::string data_folder_;
-  PermissionStore store_;
+  std::shared_ptr<PermissionAnswers> answers_;
   GtkWidget* toplevel_ = nullptr;
-  std::set<GtkWidget*> dialogs_;
+  std::map<GtkWidget*, std::vector<SignalConnection>> dialogs_;  // the questions on screen
 };
 
 }  // namespace shell

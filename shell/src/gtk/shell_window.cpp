@@ -61,10 +61,13 @@ ShellWindow::ShellWindow(App& app, WindowParts& parts)
       context_menu_(parts.decl.label, parts.open_link_label, parts.developer_tools,
                     parts.new_window),
       notice_(std::make_shared<WindowNotice>()),
-      permissions_(parts.permission_prompts, parts.data_folder),
+      permissions_(parts.permission_prompts,
+                   parts.permission_prompts
+                       ? app.impl().services.permission_answers.in(parts.data_folder)
+                       : nullptr),
       feed_(policy_, parts.decl.label, parts.new_window, permissions_, notice_),
       downloads_(policy_, notice_),
-      notifications_(app.context().manifest.identity.product_name,
+      notifications_(app.impl().services.session_bus, app.context().manifest.identity.product_name,
                      app.context().manifest.identity.identifier,
                      [this](const std::string& activation_token) {
                        // As for a second launch: restored, shown, raised and focused.
@@ -93,7 +96,7 @@ void ShellWindow::build_page(const WindowParts& parts) {
   App::Impl& impl = app_.impl();
   if (!impl.web_context) {
     if (!parts.web_context_plan) return;
-    impl.web_context = create_web_context(impl.context, impl.local_scheme, *parts.web_context_plan);
+    impl.create_web_context(*parts.web_context_plan);
   }
   build_web_view(impl.web_context.get(), parts);
   gtk_widget_show(GTK_WIDGET(view_));
@@ -116,7 +119,12 @@ void ShellWindow::build_toplevel(const WindowDecl& decl) {
 
   if (GObjectRef<GdkPixbuf> icon = decode_window_icon(app_.context().window_icon_png))
     gtk_window_set_icon(window, icon.get());
-  destroy_handler_ = g_signal_connect(toplevel_, "destroy", G_CALLBACK(on_destroy), this);
+  // Out of memory while closing: the loop still ends when no window is left.
+  destroyed_ = connect_signal<void(GtkWidget*)>(toplevel_, "destroy", "the window's end",
+                                                [this](GtkWidget*) {
+                                                  disconnect_parts();
+                                                  app_.impl().window_closed(app_, label_);
+                                                });
   keys_.watch(toplevel_);
   occlusion_.watch(toplevel_);
 }
@@ -147,11 +155,16 @@ void ShellWindow::build_web_view(WebKitWebContext* web_context, const WindowPart
   permissions_.connect(toplevel_);
   // The page's events: there only, handed to the policy.
   feed_.connect(scripts, view_);
-  downloads_.connect(web_context, view_);
+  downloads_.connect(view_);
   context_menu_.connect(view_);
   keys_.attach(view_);
   notifications_.connect(scripts, view_);
-  g_signal_connect(view_, "size-allocate", G_CALLBACK(on_size_allocate), this);
+  // On a fault the size stays as last known.
+  size_ = connect_signal<void(GtkWidget*, GdkRectangle*)>(
+      GTK_WIDGET(view_), "size-allocate", "the page's size",
+      [this](GtkWidget*, GdkRectangle* allocation) {
+        app_.impl().inner_sizes.set(label_, Size{allocation->width, allocation->height});
+      });
   notice_->attach(GTK_CONTAINER(toplevel_), GTK_WIDGET(view_));
   occlusion_.attach(GTK_WIDGET(view_));
 }
@@ -160,7 +173,7 @@ ShellWindow::~ShellWindow() { close(); }
 
 void ShellWindow::close() {
   if (toplevel_ == nullptr) return;
-  g_signal_handler_disconnect(toplevel_, destroy_handler_);
+  destroyed_.disconnect();
   GtkWidget* toplevel = toplevel_;
   disconnect_parts();
   gtk_widget_destroy(toplevel);
@@ -176,29 +189,9 @@ void ShellWindow::disconnect_parts() {
   permissions_.disconnect();
   occlusion_.disconnect();
   notifications_.disconnect();
-  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
+  size_.disconnect();
   toplevel_ = nullptr;
   view_ = nullptr;
-}
-
-void ShellWindow::on_destroy(GtkWidget*, gpointer self) {
-  auto* window = static_cast<ShellWindow*>(self);
-  window->disconnect_parts();
-  try {
-    window->app_.impl().window_closed(window->app_, window->label_);
-  } catch (...) {
-    // Out of memory while closing: the loop still ends below when no window is left.
-  }
-}
-
-void ShellWindow::on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self) {
-  auto* window = static_cast<ShellWindow*>(self);
-  try {
-    window->app_.impl().inner_sizes.set(window->label_,
-                                        Size{allocation->width, allocation->height});
-  } catch (...) {
-    // The size stays as last known.
-  }
 }
 
 Result<void> ShellWindow::require_open() const {

@@ -22,6 +22,7 @@
 #include "gtk/first_paint.hpp"
 #include "gtk/page_feed.hpp"
 #include "gtk/permission_prompt.hpp"
+#include "gtk/signal_connection.hpp"
 #include "gtk/web_context.hpp"
 #include "gtk/window_keys.hpp"
 #include "gtk/window_notice.hpp"
@@ -59,6 +60,8 @@ class ShellWindow final : public Window {
 
   // Closes the toplevel without reporting it as closed by the user.
   void close();
+  // A download of the web context: false when it is not of this window's view.
+  bool take_download(WebKitDownload* download) { return downloads_.take(download); }
 
  private:
   ShellWindow(App& app, WindowParts& parts);
@@ -69,14 +72,12 @@ class ShellWindow final : public Window {
   // Lets go of the view and the toplevel: no handler of this window runs after it.
   void disconnect_parts();
 
-  static void on_destroy(GtkWidget*, gpointer self);
-  static void on_size_allocate(GtkWidget*, GdkRectangle* allocation, gpointer self);
-
   App& app_;
   std::string label_;
   GtkWidget* toplevel_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  gulong destroy_handler_ = 0;
+  SignalConnection destroyed_;
+  SignalConnection size_;
   PagePolicy policy_;  // the page's decisions and its one record; the parts below read it
   Bridge bridge_;
   ContextMenu context_menu_;

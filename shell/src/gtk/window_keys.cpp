@@ -8,30 +8,43 @@ WindowKeys::~WindowKeys() { disconnect(); }
 
 void WindowKeys::watch(GtkWidget* toplevel) {
   toplevel_ = toplevel;
-  g_signal_connect(toplevel, "key-press-event", G_CALLBACK(on_key_press), this);
-  g_signal_connect(toplevel, "window-state-event", G_CALLBACK(on_window_state), this);
+  // A key that fails goes on to the page.
+  connections_.push_back(connect_signal<gboolean(GtkWidget*, GdkEventKey*)>(
+      toplevel, "key-press-event", "a key of the window", [this](GtkWidget*, GdkEventKey* event) {
+        return handle_key(event) ? GDK_EVENT_STOP : GDK_EVENT_PROPAGATE;
+      }));
+  connections_.push_back(connect_signal<gboolean(GtkWidget*, GdkEventWindowState*)>(
+      toplevel, "window-state-event", "the window's state",
+      [this](GtkWidget*, GdkEventWindowState* event) {
+        fullscreen_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+        return GDK_EVENT_PROPAGATE;
+      }));
 }
 
 void WindowKeys::attach(WebKitWebView* view) {
   view_ = view;
-  g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), this);
-  g_signal_connect(view, "enter-fullscreen", G_CALLBACK(on_page_fullscreen), this);
-  g_signal_connect(view, "leave-fullscreen", G_CALLBACK(on_page_fullscreen_left), this);
+  connections_.push_back(connect_signal<gboolean(GtkWidget*, GdkEventScroll*)>(
+      GTK_WIDGET(view), "scroll-event", "the wheel over the page",
+      [this](GtkWidget*, GdkEventScroll* event) {
+        return handle_scroll(event) ? GDK_EVENT_STOP : GDK_EVENT_PROPAGATE;
+      }));
+  // WebKit makes the window full screen (FALSE: its own handling goes on).
+  connections_.push_back(connect_signal<gboolean(WebKitWebView*)>(
+      view, "enter-fullscreen", "the page's full screen", [this](WebKitWebView*) {
+        page_fullscreen_ = true;
+        return FALSE;
+      }));
+  connections_.push_back(connect_signal<gboolean(WebKitWebView*)>(
+      view, "leave-fullscreen", "the page's full screen", [this](WebKitWebView*) {
+        page_fullscreen_ = false;
+        return FALSE;
+      }));
 }
 
 void WindowKeys::disconnect() {
-  if (toplevel_ != nullptr) g_signal_handlers_disconnect_by_data(toplevel_, this);
-  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
+  connections_.clear();
   toplevel_ = nullptr;
   view_ = nullptr;
-}
-
-gboolean WindowKeys::on_key_press(GtkWidget*, GdkEventKey* event, gpointer self) {
-  try {
-    return static_cast<WindowKeys*>(self)->handle_key(event) ? GDK_EVENT_STOP : GDK_EVENT_PROPAGATE;
-  } catch (...) {
-    return GDK_EVENT_PROPAGATE;
-  }
 }
 
 bool WindowKeys::handle_key(const GdkEventKey* event) {
@@ -94,35 +107,18 @@ void WindowKeys::zoom(bool larger) {
                                  next_zoom_level(webkit_web_view_get_zoom_level(view_), larger));
 }
 
-gboolean WindowKeys::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self) {
+bool WindowKeys::handle_scroll(const GdkEventScroll* event) {
   const guint modifiers = event->state & gtk_accelerator_get_default_mod_mask();
-  if (modifiers != GDK_CONTROL_MASK) return GDK_EVENT_PROPAGATE;
-  auto* keys = static_cast<WindowKeys*>(self);
+  if (modifiers != GDK_CONTROL_MASK) return false;
   switch (event->direction) {
-    case GDK_SCROLL_UP: keys->zoom(true); return GDK_EVENT_STOP;
-    case GDK_SCROLL_DOWN: keys->zoom(false); return GDK_EVENT_STOP;
+    case GDK_SCROLL_UP: zoom(true); return true;
+    case GDK_SCROLL_DOWN: zoom(false); return true;
     case GDK_SCROLL_SMOOTH:
-      if (event->delta_y < 0) keys->zoom(true);
-      if (event->delta_y > 0) keys->zoom(false);
-      return GDK_EVENT_STOP;
-    default: return GDK_EVENT_PROPAGATE;
+      if (event->delta_y < 0) zoom(true);
+      if (event->delta_y > 0) zoom(false);
+      return true;
+    default: return false;
   }
-}
-
-gboolean WindowKeys::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
-  static_cast<WindowKeys*>(self)->fullscreen_ =
-      (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
-  return GDK_EVENT_PROPAGATE;
-}
-
-gboolean WindowKeys::on_page_fullscreen(WebKitWebView*, gpointer self) {
-  static_cast<WindowKeys*>(self)->page_fullscreen_ = true;
-  return FALSE;  // WebKit makes the window full screen
-}
-
-gboolean WindowKeys::on_page_fullscreen_left(WebKitWebView*, gpointer self) {
-  static_cast<WindowKeys*>(self)->page_fullscreen_ = false;
-  return FALSE;
 }
 
 }  // namespace shell

@@ -9,6 +9,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <vector>
+
+#include "gtk/signal_connection.hpp"
+
 namespace shell {
 
 class WindowKeys {
@@ -25,17 +29,13 @@ class WindowKeys {
   void disconnect();
 
  private:
-  static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
-  static gboolean on_scroll(GtkWidget*, GdkEventScroll* event, gpointer self);
-  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
-  static gboolean on_page_fullscreen(WebKitWebView*, gpointer self);
-  static gboolean on_page_fullscreen_left(WebKitWebView*, gpointer self);
-
   bool handle_key(const GdkEventKey* event);
+  bool handle_scroll(const GdkEventScroll* event);
   void zoom(bool larger);
 
   GtkWidget* toplevel_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  std::vector<SignalConnection> connections_;
   bool fullscreen_ = false;       // the window is full screen
   bool page_fullscreen_ = false;  // because the page asked for it
 };

@@ -6,7 +6,13 @@ void WindowOcclusion::watch(GtkWidget* toplevel) {
   disconnect();
   toplevel_ = toplevel;
   gtk_widget_add_events(toplevel, GDK_VISIBILITY_NOTIFY_MASK);
-  handler_ = g_signal_connect(toplevel, "visibility-notify-event", G_CALLBACK(on_visibility), this);
+  visibility_ = connect_signal<gboolean(GtkWidget*, GdkEventVisibility*)>(
+      toplevel, "visibility-notify-event", "the window's visibility",
+      [this](GtkWidget*, GdkEventVisibility* event) {
+        obscured_ = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
+        if (view_ != nullptr) show_view(!obscured_);
+        return FALSE;
+      });
 }
 
 void WindowOcclusion::attach(GtkWidget* view) {
@@ -15,10 +21,9 @@ void WindowOcclusion::attach(GtkWidget* view) {
 }
 
 void WindowOcclusion::disconnect() {
-  if (toplevel_ != nullptr && handler_ != 0) g_signal_handler_disconnect(toplevel_, handler_);
+  visibility_.disconnect();
   toplevel_ = nullptr;
   view_ = nullptr;
-  handler_ = 0;
   obscured_ = false;
 }
 
@@ -37,17 +42,6 @@ void WindowOcclusion::show_view(bool seen) {
   }
   gtk_widget_set_child_visible(view_, seen ? TRUE : FALSE);
   if (seen && view_had_focus_) gtk_widget_grab_focus(view_);
-}
-
-gboolean WindowOcclusion::on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self) {
-  try {
-    auto* occlusion = static_cast<WindowOcclusion*>(self);
-    occlusion->obscured_ = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
-    if (occlusion->view_ != nullptr) occlusion->show_view(!occlusion->obscured_);
-  } catch (...) {
-    // Nothing here throws; the view keeps its state.
-  }
-  return FALSE;
 }
 
 }  // namespace shell

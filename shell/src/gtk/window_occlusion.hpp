@@ -9,6 +9,8 @@
 
 #include <gtk/gtk.h>
 
+#include "gtk/signal_connection.hpp"
+
 namespace shell {
 
 class WindowOcclusion {
@@ -29,11 +31,10 @@ class WindowOcclusion {
 
  private:
   void show_view(bool seen);
-  static gboolean on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self);
 
   GtkWidget* toplevel_ = nullptr;  // weak: the handler goes with disconnect()
   GtkWidget* view_ = nullptr;
-  gulong handler_ = 0;
+  SignalConnection visibility_;
   bool obscured_ = false;        // as the server last reported
   bool view_had_focus_ = false;  // when it was last unmapped
 };
