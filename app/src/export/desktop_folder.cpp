@@ -20,7 +20,7 @@ std::optional<std::string> env(const char* name) {
 
 shell::Result<std::string> desktop_folder_of(const std::optional<std::string>& home,
                                              const std::optional<std::string>& config_home) {
-  if (!home || home->empty()) return shell::fail(messages::unknown_path);
+  if (!home || home->empty()) return shell::fail(messages::kUnknownPath);
   if (auto desktop = shell::user_dirs_entry("XDG_DESKTOP_DIR", *home, config_home)) return *desktop;
   std::string path = *home;
   if (path.back() != '/') path += '/';

@@ -86,23 +86,23 @@ shell::Result<void> create_folder_all(const std::string& path) {
 
 shell::Result<ResultPlace> resolve_result_dir(std::string_view id, std::string_view title,
                                               BaseFolder mode) {
-  if (!is_valid_report_number(id)) return shell::fail(messages::bad_report_number);
+  if (!is_valid_report_number(id)) return shell::fail(messages::kBadReportNumber);
 
   auto desktop = desktop_folder();
   SHELL_RETURN_IF_FAILED(desktop);
   std::string base = *desktop;
   if (base.empty() || base.back() != '/') base += '/';
-  base += BASE_FOLDER_NAME;
+  base += kBaseFolderName;
 
   if (mode == BaseFolder::CreateWhenMissing)
     if (auto created = create_folder_all(base); !created) return std::move(created).take_error();
   auto kind = look_without_following(AT_FDCWD, base);
   SHELL_RETURN_IF_FAILED(kind);
   if (*kind == EntryKind::Missing) return shell::fail_system(ENOENT);
-  if (*kind == EntryKind::Link) return shell::fail(messages::base_folder_not_plain);
+  if (*kind == EntryKind::Link) return shell::fail(messages::kBaseFolderNotPlain);
   shell::UniqueFd opened(open(base.c_str(), shell::kOpenFolderFlags));
   if (!opened.valid()) {
-    if (errno == ELOOP) return shell::fail(messages::base_folder_not_plain);  // a link meanwhile
+    if (errno == ELOOP) return shell::fail(messages::kBaseFolderNotPlain);  // a link meanwhile
     return shell::fail_system(errno);
   }
   return ResultPlace{std::move(opened), std::move(base), result_folder_name(title, id)};

@@ -13,14 +13,14 @@
 namespace quillmarch::export_ {
 
 std::string staging_name_for(std::string_view id, Nanoseconds nanos) {
-  return STAGING_PREFIX + std::string(id) + "-" + to_decimal(nanos);
+  return kStagingPrefix + std::string(id) + "-" + to_decimal(nanos);
 }
 
 shell::Result<void> commit_staging(int base, const std::string& staging_name,
                                    const std::string& result_name) {
   auto there = look_following_links(base, result_name);
   SHELL_RETURN_IF_FAILED(there);
-  if (*there != EntryKind::Missing) return shell::fail(messages::result_place_taken);
+  if (*there != EntryKind::Missing) return shell::fail(messages::kResultPlaceTaken);
 
   // A plain rename would silently replace an empty folder that appeared at the result name.
   if (renameat2(base, staging_name.c_str(), base, result_name.c_str(), RENAME_NOREPLACE) == 0)

@@ -31,11 +31,11 @@ shell::Result<UniqueFd> enter_level(int parent, const std::string& name) {
   auto kind = look_without_following(parent, name);
   SHELL_RETURN_IF_FAILED(kind);
   if (*kind == EntryKind::Missing) return shell::fail_system(ENOENT);  // removed again meanwhile
-  if (*kind != EntryKind::PlainDirectory) return shell::fail(messages::path_crosses_link);
+  if (*kind != EntryKind::PlainDirectory) return shell::fail(messages::kPathCrossesLink);
   UniqueFd level(openat(parent, name.c_str(), shell::kOpenFolderFlags));
   if (!level.valid()) {
     // Turned into a link or a file between the look and the open.
-    if (errno == ELOOP || errno == ENOTDIR) return shell::fail(messages::path_crosses_link);
+    if (errno == ELOOP || errno == ENOTDIR) return shell::fail(messages::kPathCrossesLink);
     return shell::fail_system(errno);
   }
   return level;
@@ -52,13 +52,13 @@ shell::Result<UniqueFd> open_for_append(int folder, const std::string& name) {
   auto kind = look_without_following(folder, name);
   SHELL_RETURN_IF_FAILED(kind);
   if (*kind == EntryKind::Missing) return shell::fail_system(ENOENT);
-  if (*kind != EntryKind::Other) return shell::fail(messages::file_changed);
+  if (*kind != EntryKind::Other) return shell::fail(messages::kFileChanged);
   // O_NONBLOCK: a pipe put in the file's place must not hang the export.
   UniqueFd file(
       openat(folder, name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!file.valid()) {
     // Turned into a link or a folder between the look and the open.
-    if (errno == ELOOP || errno == EISDIR) return shell::fail(messages::file_changed);
+    if (errno == ELOOP || errno == EISDIR) return shell::fail(messages::kFileChanged);
     return shell::fail_system(errno);
   }
   return file;

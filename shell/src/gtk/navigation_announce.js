@@ -5,12 +5,12 @@
 // nothing and are not announced. Clicks inside frames stay in the frames' own documents and are
 // never heard here.
 //
-// This file is one function; the shell calls it with { handlerName, clickHandlerName } as the
-// top document starts: the handler names, and the round trip these messages begin, are in
-// shell/src/core/navigation_protocol.hpp (steps 1 and 4).
+// This file is one function; the shell calls it with { handlerName, clickHandlerName,
+// clickQuietMs } as the top document starts: the handler names, the limit, and the round trip
+// these messages begin, are in shell/src/core/navigation_protocol.hpp (steps 1 and 4).
 (settings) => {
   'use strict';
-  const { handlerName, clickHandlerName } = settings;
+  const { handlerName, clickHandlerName, clickQuietMs } = settings;
   const handlers = window.webkit && window.webkit.messageHandlers;
   const handler = handlers && handlers[handlerName];
   if (!handler || typeof navigation !== 'object' || navigation === null) return;
@@ -21,13 +21,12 @@
 
   const clicks = handlers[clickHandlerName];
   if (!clicks) return;
-  // One message for a burst of clicks: the guard needs the time of the latest, roughly.
-  const kQuietMs = 250;
+  // One message for a burst of clicks: the policy needs the time of the latest, roughly.
   let last = -Infinity;
   const clicked = (event) => {
     if (!event.isTrusted) return;
     const now = performance.now();
-    if (now - last < kQuietMs) return;
+    if (now - last < clickQuietMs) return;
     last = now;
     clicks.postMessage(true);
   };

@@ -227,7 +227,9 @@ void PageFeed::add_scripts(WebKitUserContentManager* scripts) const {
   injected::add_to_top_frame(
       scripts,
       injected::call(injected::navigation_announce_js(),
-                     {{"handlerName", kAnnounceHandler}, {"clickHandlerName", kClickHandler}}),
+                     {{"handlerName", kAnnounceHandler},
+                      {"clickHandlerName", kClickHandler},
+                      {"clickQuietMs", navigation_protocol::kClickReportQuietMs}}),
       bridge::kWorldName);
   // Tells where the user's input may have gone, for permission requests.
   if (policy_.puts_permissions())
