@@ -6,9 +6,10 @@
 //
 // The engine asks the UI process about every navigation before it starts (the navigation
 // policy decision) without saying whose it is. The three parts:
-//   page script  gtk/navigation_announce.js, in the bridge's isolated world of the top document
-//   UI process   gtk/page_feed.cpp, feeding core/page_policy.hpp (core/navigation_judgement.hpp)
-//   web process  web_process/navigation_holdback.cpp, the shell's web-process module
+//   page script  gtk/page/navigation_announce.js, in the bridge's isolated world of the top
+//   document UI process   gtk/page/page_feed.cpp, feeding core/page_policy.hpp
+//   (core/navigation_judgement.hpp) web process  web_process/navigation_holdback.cpp, the shell's
+//   web-process module
 //
 // 1. The top document follows a link to https://a.example/next:
 //      page script  `navigate` event       → kAnnounceHandler "https://a.example/next"

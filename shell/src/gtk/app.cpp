@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "gtk/app_impl.hpp"
-#include "gtk/shell_window.hpp"
 #include "gtk/signal_connection.hpp"
 #include "gtk/web_context.hpp"
+#include "gtk/window/shell_window.hpp"
 #include "shell/gtk/app.hpp"
 
 namespace shell {

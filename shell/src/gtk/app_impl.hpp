@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "gtk/command_runner.hpp"
+#include "gtk/bridge/command_runner.hpp"
 #include "gtk/gobject_ref.hpp"
 #include "gtk/program_services.hpp"
-#include "gtk/window_sizes.hpp"
+#include "gtk/window/window_sizes.hpp"
 #include "shell/gtk/app.hpp"
 
 namespace shell {

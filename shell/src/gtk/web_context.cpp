@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "gtk/bridge.hpp"
+#include "gtk/bridge/bridge.hpp"
 #include "gtk/local_scheme.hpp"
 #include "shell/core/file_name.hpp"
 #include "web_process/module_data.hpp"

@@ -1,4 +1,4 @@
-#include "gtk/bridge.hpp"
+#include "gtk/bridge/bridge.hpp"
 
 #include <optional>
 #include <string>
@@ -8,8 +8,8 @@
 #include "core/call_message.hpp"
 #include "core/command_invocation.hpp"
 #include "gtk/app_impl.hpp"
-#include "gtk/bridge_scripts.hpp"
-#include "gtk/call_requests.hpp"
+#include "gtk/bridge/bridge_scripts.hpp"
+#include "gtk/bridge/call_requests.hpp"
 #include "gtk/injected_scripts.hpp"
 #include "gtk/signal_connection.hpp"
 #include "posix/random_hex.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 // The native end of the command bridge of one window: takes calls from the relay script, as
-// script messages and as requests of the call address (gtk/call_requests.hpp), runs them on
+// script messages and as requests of the call address (gtk/bridge/call_requests.hpp), runs them on
 // the command runner and answers on the main loop. The replies it owes stay on
 // the main thread, kept by call id; closing the window drops those not yet answered.
 
@@ -11,7 +11,7 @@
 
 #include "core/call_message.hpp"
 #include "core/page_state.hpp"
-#include "gtk/pending_replies.hpp"
+#include "gtk/bridge/pending_replies.hpp"
 #include "shell/gtk/app.hpp"
 
 namespace shell {

@@ -1,7 +1,7 @@
-#include "gtk/bridge_scripts.hpp"
+#include "gtk/bridge/bridge_scripts.hpp"
 
 #include "core/call_message.hpp"
-#include "gtk/call_requests.hpp"
+#include "gtk/bridge/call_requests.hpp"
 #include "gtk/injected_scripts.hpp"
 
 namespace shell::bridge {

@@ -1,4 +1,4 @@
-#include "gtk/builtin_registration.hpp"
+#include "gtk/bridge/builtin_registration.hpp"
 
 #include <optional>
 #include <string>

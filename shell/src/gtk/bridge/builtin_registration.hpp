@@ -2,7 +2,7 @@
 // Registers the shell's own commands with every application. Which page may call them is up
 // to the grants (the built-in permission sets); they are meant for the shell's local content.
 
-#include "gtk/window_sizes.hpp"
+#include "gtk/window/window_sizes.hpp"
 #include "shell/core/commands.hpp"
 #include "shell/core/context.hpp"
 #include "shell/core/result.hpp"

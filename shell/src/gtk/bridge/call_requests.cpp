@@ -1,4 +1,4 @@
-#include "gtk/call_requests.hpp"
+#include "gtk/bridge/call_requests.hpp"
 
 #include <libsoup/soup.h>
 

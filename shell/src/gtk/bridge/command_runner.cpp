@@ -1,4 +1,4 @@
-#include "gtk/command_runner.hpp"
+#include "gtk/bridge/command_runner.hpp"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
-#include "gtk/pending_replies.hpp"
+#include "gtk/bridge/pending_replies.hpp"
 
 #include <utility>
 
-#include "gtk/call_requests.hpp"
+#include "gtk/bridge/call_requests.hpp"
 
 namespace shell {
 

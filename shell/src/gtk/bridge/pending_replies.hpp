@@ -26,7 +26,7 @@ class PendingReplies {
 
   // Keeps `reply`, answered later with a string of `context`; returns the call's id.
   CallId keep(WebKitScriptMessageReply* reply, JSCContext* context);
-  // Keeps `request`, answered later as gtk/call_requests.hpp says.
+  // Keeps `request`, answered later as gtk/bridge/call_requests.hpp says.
   CallId keep(WebKitURISchemeRequest* request);
 
   // Answers the reply kept under `id` and forgets it: the JSON text as a string, or a failure

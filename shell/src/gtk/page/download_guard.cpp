@@ -1,4 +1,4 @@
-#include "gtk/download_guard.hpp"
+#include "gtk/page/download_guard.hpp"
 
 #include <libsoup/soup.h>
 

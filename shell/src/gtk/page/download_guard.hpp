@@ -25,7 +25,7 @@
 #include <string>
 
 #include "core/page_policy.hpp"
-#include "gtk/window_notice.hpp"
+#include "gtk/window/window_notice.hpp"
 
 namespace shell {
 

@@ -1,4 +1,4 @@
-#include "gtk/page_feed.hpp"
+#include "gtk/page/page_feed.hpp"
 
 #include <libsoup/soup.h>
 
@@ -9,7 +9,7 @@
 
 #include "core/download_notice.hpp"
 #include "core/navigation_protocol.hpp"
-#include "gtk/bridge_scripts.hpp"
+#include "gtk/bridge/bridge_scripts.hpp"
 #include "gtk/injected_scripts.hpp"
 
 namespace shell {

@@ -19,9 +19,9 @@
 
 #include "core/page_policy.hpp"
 #include "gtk/gobject_ref.hpp"
-#include "gtk/permission_prompt.hpp"
+#include "gtk/page/permission_prompt.hpp"
 #include "gtk/signal_connection.hpp"
-#include "gtk/window_notice.hpp"
+#include "gtk/window/window_notice.hpp"
 #include "shell/gtk/app.hpp"
 
 namespace shell {

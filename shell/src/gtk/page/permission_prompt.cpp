@@ -1,4 +1,4 @@
-#include "gtk/permission_prompt.hpp"
+#include "gtk/page/permission_prompt.hpp"
 
 #include <memory>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "gtk/context_menu.hpp"
+#include "gtk/window/context_menu.hpp"
 
 #include <optional>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "gtk/desktop_notifications.hpp"
+#include "gtk/window/desktop_notifications.hpp"
 
 #include <cstdio>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "gtk/first_paint.hpp"
+#include "gtk/window/first_paint.hpp"
 
 #ifdef GDK_WINDOWING_WAYLAND
 #include <gdk/gdkwayland.h>

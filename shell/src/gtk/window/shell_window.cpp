@@ -1,4 +1,4 @@
-#include "gtk/shell_window.hpp"
+#include "gtk/window/shell_window.hpp"
 
 #include <gdk/gdkx.h>
 #ifdef GDK_WINDOWING_WAYLAND
@@ -7,8 +7,8 @@
 
 #include "gtk/app_impl.hpp"
 #include "gtk/signal_connection.hpp"
-#include "gtk/window_icon.hpp"
-#include "gtk/window_settings.hpp"
+#include "gtk/window/window_icon.hpp"
+#include "gtk/window/window_settings.hpp"
 
 namespace shell {
 

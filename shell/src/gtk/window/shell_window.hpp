@@ -2,7 +2,7 @@
 // A window of the shell: a GTK toplevel holding one web view, its bridge and its hooks.
 //
 // The page is judged by one portable policy (core/page_policy.hpp), which keeps the record of
-// the top document that every part reads; the window's page feed (gtk/page_feed.hpp) alone
+// the top document that every part reads; the window's page feed (gtk/page/page_feed.hpp) alone
 // listens to the view's page events, hands them to the policy and carries out its answers.
 
 #include <gtk/gtk.h>
@@ -15,18 +15,18 @@
 #include <vector>
 
 #include "core/page_policy.hpp"
-#include "gtk/bridge.hpp"
-#include "gtk/context_menu.hpp"
-#include "gtk/desktop_notifications.hpp"
-#include "gtk/download_guard.hpp"
-#include "gtk/first_paint.hpp"
-#include "gtk/page_feed.hpp"
-#include "gtk/permission_prompt.hpp"
+#include "gtk/bridge/bridge.hpp"
+#include "gtk/page/download_guard.hpp"
+#include "gtk/page/page_feed.hpp"
+#include "gtk/page/permission_prompt.hpp"
 #include "gtk/signal_connection.hpp"
 #include "gtk/web_context.hpp"
-#include "gtk/window_keys.hpp"
-#include "gtk/window_notice.hpp"
-#include "gtk/window_occlusion.hpp"
+#include "gtk/window/context_menu.hpp"
+#include "gtk/window/desktop_notifications.hpp"
+#include "gtk/window/first_paint.hpp"
+#include "gtk/window/window_keys.hpp"
+#include "gtk/window/window_notice.hpp"
+#include "gtk/window/window_occlusion.hpp"
 #include "shell/gtk/app.hpp"
 
 namespace shell {

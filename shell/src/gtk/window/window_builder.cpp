@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "gtk/app_impl.hpp"
-#include "gtk/shell_window.hpp"
 #include "gtk/web_context.hpp"
+#include "gtk/window/shell_window.hpp"
 #include "shell/core/url.hpp"
 #include "shell/gtk/app.hpp"
 

@@ -1,4 +1,4 @@
-#include "gtk/window_icon.hpp"
+#include "gtk/window/window_icon.hpp"
 
 namespace shell {
 

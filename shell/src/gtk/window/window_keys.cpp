@@ -1,4 +1,4 @@
-#include "gtk/window_keys.hpp"
+#include "gtk/window/window_keys.hpp"
 
 #include "core/zoom_steps.hpp"
 

@@ -1,4 +1,4 @@
-#include "gtk/window_notice.hpp"
+#include "gtk/window/window_notice.hpp"
 
 #include "core/download_notice.hpp"
 

@@ -1,4 +1,4 @@
-#include "gtk/window_occlusion.hpp"
+#include "gtk/window/window_occlusion.hpp"
 
 namespace shell {
 

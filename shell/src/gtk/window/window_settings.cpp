@@ -1,4 +1,4 @@
-#include "gtk/window_settings.hpp"
+#include "gtk/window/window_settings.hpp"
 
 namespace shell {
 
