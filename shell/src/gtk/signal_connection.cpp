@@ -1,21 +1,13 @@
 #include "gtk/signal_connection.hpp"
 
+#include "core/caught_exception.hpp"
+
 #include <cstdio>
 
 namespace shell {
 
 void report_caught(const char* what, const char* text) noexcept {
   std::fprintf(stderr, "%s: %s\n", what, text);
-}
-
-void report_current_exception(const char* what) noexcept {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    report_caught(what, e.what());
-  } catch (...) {
-    report_caught(what, "an exception of an unknown type");
-  }
 }
 
 SignalConnection::SignalConnection(gpointer instance, gulong handler) : handler_(handler) {
