@@ -89,7 +89,7 @@ class GrantsTest(harness.TestCase):
 def bridge_event(constant: str) -> str:
     """An event of the hand-over or the calls between the page script and the relay. Read
     from the source so that a renamed event cannot make the frame test pass vacuously."""
-    path = os.path.join(harness.REPO, "shell", "src", "gtk", "bridge_scripts.cpp")
+    path = os.path.join(harness.REPO, "shell", "src", "gtk", "bridge", "bridge_scripts.cpp")
     with open(path, encoding="utf-8") as f:
         return re.search(constant + r' = "([^"]+)"', f.read()).group(1)
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "gtk/command_runner.hpp"
+#include "gtk/bridge/command_runner.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "gtk/window_icon.hpp"
+#include "gtk/window/window_icon.hpp"
 #include "main/window_icon_data.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 namespace quillmarch::export_ {
 
 shell::Result<Nanoseconds> nanoseconds_since_epoch(const timespec& now) {
-  if (now.tv_sec < 0) return shell::fail(messages::clock_before_epoch);
+  if (now.tv_sec < 0) return shell::fail(messages::kClockBeforeEpoch);
   return static_cast<Nanoseconds>(now.tv_sec) * 1'000'000'000u +
          static_cast<Nanoseconds>(now.tv_nsec);
 }

@@ -6,12 +6,12 @@
 namespace quillmarch::export_ {
 
 shell::Result<void> validate_piece_path(std::string_view file) {
-  if (file.empty()) return shell::fail(messages::bad_piece_path);
+  if (file.empty()) return shell::fail(messages::kBadPiecePath);
   if (file.find_first_of(std::string_view("\\:\0", 3)) != std::string_view::npos)
-    return shell::fail(messages::bad_piece_path);
+    return shell::fail(messages::kBadPiecePath);
   for (const auto& part : piece_path_parts(file))
     if (part.empty() || part == "." || part == ".." || shell::is_reserved_file_name(part))
-      return shell::fail(messages::bad_piece_path);
+      return shell::fail(messages::kBadPiecePath);
   return shell::success();
 }
 

@@ -24,11 +24,11 @@ shell::Result<bool> begin_report_export(Exports& exports, std::string_view id,
   auto there = shell::examine(place->base, place->name, shell::Follow::No);
   SHELL_RETURN_IF_FAILED(there);
   if (*there == shell::EntryKind::PlainDirectory) return false;
-  if (*there != shell::EntryKind::Missing) return shell::fail(messages::result_place_taken);
+  if (*there != shell::EntryKind::Missing) return shell::fail(messages::kResultPlaceTaken);
 
   std::lock_guard guard(exports.lock);
   if (exports.pending.find(id) != exports.pending.end())
-    return shell::fail(messages::export_already_running);
+    return shell::fail(messages::kExportAlreadyRunning);
   auto now = nanoseconds_since_epoch();
   SHELL_RETURN_IF_FAILED(now);
   std::string staging_name = staging_name_for(id, *now);
@@ -42,12 +42,12 @@ shell::Result<bool> begin_report_export(Exports& exports, std::string_view id,
 
 shell::Result<void> write_report_piece(Exports& exports, std::string_view id, std::string_view file,
                                        std::span<const std::uint8_t> bytes, bool first) {
-  if (bytes.size() > kMaxPieceBytes) return shell::fail(messages::piece_too_large);
+  if (bytes.size() > kMaxPieceBytes) return shell::fail(messages::kPieceTooLarge);
   if (auto valid = validate_piece_path(file); !valid) return valid;
 
   std::lock_guard guard(exports.lock);
   auto entry = exports.pending.find(id);
-  if (entry == exports.pending.end()) return shell::fail(messages::export_not_started);
+  if (entry == exports.pending.end()) return shell::fail(messages::kExportNotStarted);
   const PendingExport& pending = entry->second;
   return write_piece(pending.base, pending.staging_name, file, bytes, first);
 }
@@ -55,7 +55,7 @@ shell::Result<void> write_report_piece(Exports& exports, std::string_view id, st
 shell::Result<void> finish_report_export(Exports& exports, std::string_view id, bool cancel) {
   std::lock_guard guard(exports.lock);
   auto entry = exports.pending.find(id);
-  if (entry == exports.pending.end()) return shell::fail(messages::export_not_started);
+  if (entry == exports.pending.end()) return shell::fail(messages::kExportNotStarted);
   const PendingExport& pending = entry->second;
   auto done = cancel ? discard_staging(pending.base, pending.staging_name)
                      : commit_staging(pending.base, pending.staging_name, pending.result_name);
@@ -70,7 +70,7 @@ shell::Result<void> open_report_export(std::string_view id, std::string_view tit
   auto kind = shell::examine(place->base, place->name, shell::Follow::No);
   SHELL_RETURN_IF_FAILED(kind);
   if (*kind == shell::EntryKind::Missing) return shell::fail_system(ENOENT);
-  if (*kind != shell::EntryKind::PlainDirectory) return shell::fail(messages::result_not_saved);
+  if (*kind != shell::EntryKind::PlainDirectory) return shell::fail(messages::kResultNotSaved);
   return shell::show_in_file_manager(place->path());
 }
 

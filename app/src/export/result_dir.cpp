@@ -57,11 +57,11 @@ std::string result_folder_name(std::string_view title, std::string_view id) {
 
 shell::Result<ResultPlace> resolve_result_dir(std::string_view id, std::string_view title,
                                               BaseFolder mode) {
-  if (!is_valid_report_number(id)) return shell::fail(messages::bad_report_number);
+  if (!is_valid_report_number(id)) return shell::fail(messages::kBadReportNumber);
 
   auto desktop = shell::desktop_folder();
   SHELL_RETURN_IF_FAILED(desktop);
-  std::string base = shell::join_path(*desktop, BASE_FOLDER_NAME);
+  std::string base = shell::join_path(*desktop, kBaseFolderName);
 
   if (mode == BaseFolder::CreateWhenMissing)
     if (auto created = shell::create_folder_all(base); !created)
@@ -69,11 +69,11 @@ shell::Result<ResultPlace> resolve_result_dir(std::string_view id, std::string_v
   auto kind = shell::examine_path(base);
   SHELL_RETURN_IF_FAILED(kind);
   if (*kind == shell::EntryKind::Missing) return shell::fail_system(ENOENT);
-  if (*kind == shell::EntryKind::Link) return shell::fail(messages::base_folder_not_plain);
+  if (*kind == shell::EntryKind::Link) return shell::fail(messages::kBaseFolderNotPlain);
   auto opened = shell::open_folder(base);
   if (!opened) {
     // A link meanwhile.
-    if (opened.system_error() == ELOOP) return shell::fail(messages::base_folder_not_plain);
+    if (opened.system_error() == ELOOP) return shell::fail(messages::kBaseFolderNotPlain);
     return std::move(opened).take_error();
   }
   return ResultPlace{std::move(*opened), std::move(base), result_folder_name(title, id)};

@@ -10,7 +10,7 @@
 
 namespace quillmarch::export_ {
 
-inline constexpr const char* BASE_FOLDER_NAME = "Quillmarch Studio";
+inline constexpr const char* kBaseFolderName = "Quillmarch Studio";
 inline constexpr std::size_t kReportNumberMinLength = 12;
 inline constexpr std::size_t kReportNumberMaxLength = 48;
 

@@ -36,7 +36,7 @@ bool is_kept_punctuation(UChar32 c) {
 std::string trim_display_name(std::string_view name) {
   // Space and full stop are single bytes that never occur inside a longer UTF-8 sequence.
   std::size_t begin = name.find_first_not_of(" .");
-  if (begin == std::string_view::npos) return DEFAULT_DISPLAY_NAME;
+  if (begin == std::string_view::npos) return kDefaultDisplayName;
   std::size_t end = name.find_last_not_of(" .");
   return std::string(name.substr(begin, end - begin + 1));
 }

@@ -8,7 +8,7 @@
 namespace quillmarch::export_ {
 
 inline constexpr std::size_t kTitleMaxChars = 80;
-inline constexpr const char* DEFAULT_DISPLAY_NAME = "Результат";
+inline constexpr const char* kDefaultDisplayName = "Результат";
 
 // Keeps the first kTitleMaxChars characters; letters and digits of any script, space and
 // ( ) - . _ « » stay, every other character becomes one space; spaces and full stops are

@@ -11,7 +11,7 @@
 
 namespace quillmarch::export_ {
 
-inline constexpr const char* STAGING_PREFIX = ".quillmarch-";
+inline constexpr const char* kStagingPrefix = ".quillmarch-";
 
 // ".quillmarch-" + report number + "-" + the count in decimal. Creates nothing.
 std::string staging_name_for(std::string_view id, Nanoseconds nanos);

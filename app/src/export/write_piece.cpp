@@ -26,12 +26,12 @@ shell::Result<Folder> enter_level(const Folder& parent, const std::string& name)
   auto kind = shell::examine(parent, name, Follow::No);
   SHELL_RETURN_IF_FAILED(kind);
   if (*kind == EntryKind::Missing) return shell::fail_system(ENOENT);  // removed again meanwhile
-  if (*kind != EntryKind::PlainDirectory) return shell::fail(messages::path_crosses_link);
+  if (*kind != EntryKind::PlainDirectory) return shell::fail(messages::kPathCrossesLink);
   auto level = shell::open_folder_at(parent, name);
   if (!level) {
     // Turned into a link or a file between the look and the open.
     if (level.system_error() == ELOOP || level.system_error() == ENOTDIR)
-      return shell::fail(messages::path_crosses_link);
+      return shell::fail(messages::kPathCrossesLink);
     return std::move(level).take_error();
   }
   return level;
@@ -41,12 +41,12 @@ shell::Result<shell::WritableFile> open_for_append(const Folder& folder, const s
   auto kind = shell::examine(folder, name, Follow::No);
   SHELL_RETURN_IF_FAILED(kind);
   if (*kind == EntryKind::Missing) return shell::fail_system(ENOENT);
-  if (*kind != EntryKind::Other) return shell::fail(messages::file_changed);
+  if (*kind != EntryKind::Other) return shell::fail(messages::kFileChanged);
   auto file = shell::open_file_for_append(folder, name);
   if (!file) {
     // Turned into a link or a folder between the look and the open.
     if (file.system_error() == ELOOP || file.system_error() == EISDIR)
-      return shell::fail(messages::file_changed);
+      return shell::fail(messages::kFileChanged);
     return std::move(file).take_error();
   }
   return file;

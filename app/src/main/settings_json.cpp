@@ -1,6 +1,7 @@
 // Strict reading of the settings file's JSON text, streaming: only the "cloud"."deviceId"
 // member is kept, nothing else of the document is built in memory.
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -86,8 +87,12 @@ std::optional<std::string> device_id_member(std::string_view text) {
                               /*strict=*/true, /*ignore_comments=*/false);
     if (!ok) return std::nullopt;
     return finder.take();
-  } catch (...) {
+  } catch (const std::exception& e) {
     // Out of memory, or anything else the parser throws: the file is simply unusable.
+    std::fprintf(stderr, "the settings could not be read: %s\n", e.what());
+    return std::nullopt;
+  } catch (...) {
+    std::fprintf(stderr, "the settings could not be read: an exception of an unknown type\n");
     return std::nullopt;
   }
 }

@@ -73,10 +73,10 @@ RequestSource request_source(std::optional<std::string_view> referer, std::strin
 class NewWindowGate {
  public:
   // At most one request without the user's gesture in this time.
-  static constexpr std::int64_t kQuietUs = 2'000'000;
+  static constexpr std::int64_t kQuietUs = navigation_protocol::kNewWindowQuietUs;
   // A request without a Referer counts as the top document's only this soon after the user
   // clicked in the top document itself (frames' clicks stay in their own documents).
-  static constexpr std::int64_t kClickUs = 2'000'000;
+  static constexpr std::int64_t kClickUs = navigation_protocol::kNewWindowClickUs;
 
   // The user clicked in the top document (a trusted click or auxclick event there).
   void top_document_clicked(std::int64_t now_us);

@@ -6,9 +6,10 @@
 //
 // The engine asks the UI process about every navigation before it starts (the navigation
 // policy decision) without saying whose it is. The three parts:
-//   page script  gtk/navigation_announce.js, in the bridge's isolated world of the top document
-//   UI process   gtk/navigation_guard.cpp, judging by core/navigation_judgement.hpp
-//   web process  web_process/navigation_holdback.cpp, the shell's web-process module
+//   page script  gtk/page/navigation_announce.js, in the bridge's isolated world of the top
+//   document UI process   gtk/page/page_feed.cpp, feeding core/page_policy.hpp
+//   (core/navigation_judgement.hpp) web process  web_process/navigation_holdback.cpp, the shell's
+//   web-process module
 //
 // 1. The top document follows a link to https://a.example/next:
 //      page script  `navigate` event       → kAnnounceHandler "https://a.example/next"
@@ -33,9 +34,9 @@
 //                   top document's load is under way, the hook decides; if it lets it go, a
 //                   mark is made and the address is loaded as the top document's (step 1).
 // 4. The user clicks in the top document:
-//      page script  a trusted click, at most one per 250 ms → kClickHandler (true)
+//      page script  a trusted click, at most one per kClickReportQuietMs → kClickHandler (true)
 //      UI process   NewWindowGate::top_document_clicked: a request for a new window without a
-//                   Referer is admitted within NewWindowGate::kClickUs after it.
+//                   Referer is admitted within kNewWindowClickUs after it.
 // Only web addresses (shell/core/url.hpp's is_web_address) are named to the web process: no
 // other load sends a request it could hold back. A move through the history is not announced
 // and not named either; it is judged when its response arrives.
@@ -74,5 +75,14 @@ inline constexpr std::size_t kMarkCapacity = 16;
 // a page may start many frames' loads at once, and a forgotten one only lets a load through
 // to be judged by its response.
 inline constexpr std::size_t kUnplacedCapacity = 64;
+
+// The page script reports one click of a burst: none within this long after the last it sent
+// (the script receives it as its setting clickQuietMs). Well inside kNewWindowClickUs.
+inline constexpr int kClickReportQuietMs = 250;
+// A request for a new window without a Referer counts as the top document's only this soon
+// after the user clicked in the top document itself (NewWindowGate).
+inline constexpr std::int64_t kNewWindowClickUs = 2'000'000;
+// At most one request for a new window without the user's gesture in this time.
+inline constexpr std::int64_t kNewWindowQuietUs = 2'000'000;
 
 }  // namespace shell::navigation_protocol

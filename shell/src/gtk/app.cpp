@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "gtk/app_impl.hpp"
-#include "gtk/shell_window.hpp"
+#include "gtk/signal_connection.hpp"
+#include "gtk/web_context.hpp"
+#include "gtk/window/shell_window.hpp"
 #include "shell/gtk/app.hpp"
 
 namespace shell {
@@ -25,6 +27,21 @@ void App::Impl::window_closed(App& app, const std::string& label) {
   begin_closing(app);
 }
 
+void App::Impl::create_web_context(const WebContextPlan& plan) {
+  web_context = shell::create_web_context(context, local_scheme, plan);
+  services.download_listener = connect_signal<void(WebKitWebContext*, WebKitDownload*)>(
+      web_context.get(), "download-started", "a download's start",
+      [this](WebKitWebContext*, WebKitDownload* download) { offer_download(download); },
+      [](WebKitWebContext*, WebKitDownload* download) { webkit_download_cancel(download); });
+}
+
+void App::Impl::offer_download(WebKitDownload* download) {
+  for (auto& [label, window] : windows)
+    if (window->take_download(download)) return;
+  // A download of no window's view would otherwise be saved unasked.
+  webkit_download_cancel(download);
+}
+
 void App::Impl::begin_closing(App& app) {
   if (closing) return;
   closing = true;
@@ -39,6 +56,7 @@ void App::Impl::clean_up() {
   for (auto& [label, window] : windows) window->close();
   windows.clear();
   closed_windows.clear();
+  services.download_listener.disconnect();
   web_context.reset();
   if (loop != nullptr) g_main_loop_unref(loop);
   loop = nullptr;
@@ -67,7 +85,7 @@ gboolean run_setup(gpointer data) {
   } catch (const std::exception& e) {
     setup = fail(e.what());
   } catch (...) {
-    setup = fail("the set-up step failed");
+    setup = fail("the set-up step failed");  // and said so below
   }
   if (!setup) {
     std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
@@ -80,11 +98,8 @@ gboolean run_setup(gpointer data) {
 using Task = std::function<void()>;
 
 gboolean run_task(gpointer data) {
-  try {
-    (*static_cast<Task*>(data))();
-  } catch (...) {
-    // A task answers for itself; nothing may escape into GLib.
-  }
+  // A task answers for itself; nothing may escape into GLib.
+  firewall("a task of the main loop", *static_cast<Task*>(data));
   return G_SOURCE_REMOVE;
 }
 

@@ -9,7 +9,7 @@
 
 #include "gtk/accessibility_bus.hpp"
 #include "gtk/app_impl.hpp"
-#include "gtk/builtin_registration.hpp"
+#include "gtk/bridge/builtin_registration.hpp"
 #include "shell/gtk/app.hpp"
 
 namespace shell {

@@ -11,14 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "gtk/command_runner.hpp"
+#include "gtk/bridge/command_runner.hpp"
 #include "gtk/gobject_ref.hpp"
-#include "gtk/window_sizes.hpp"
+#include "gtk/program_services.hpp"
+#include "gtk/window/window_sizes.hpp"
 #include "shell/gtk/app.hpp"
 
 namespace shell {
 
 class ShellWindow;
+struct WebContextPlan;
 
 struct App::Impl {
   Impl();
@@ -33,6 +35,7 @@ struct App::Impl {
   std::string local_scheme;
 
   GMainLoop* loop = nullptr;
+  ProgramServices services;                  // outlives the windows
   GObjectRef<WebKitWebContext> web_context;  // made with the first window
   std::map<std::string, std::unique_ptr<ShellWindow>, std::less<>> windows;
   std::vector<std::unique_ptr<ShellWindow>> closed_windows;  // freed outside their callbacks
@@ -44,6 +47,11 @@ struct App::Impl {
 
   // Called when a window's toplevel is destroyed; quits the loop once no window is left.
   void window_closed(App& app, const std::string& label);
+  // Makes the web context the windows share, with its download listener.
+  void create_web_context(const WebContextPlan& plan);
+  // Hands a download of the web context to the window whose view started it; one of no
+  // window's view is cancelled.
+  void offer_download(WebKitDownload* download);
   // Tells each plug-in once that the application closes (Plugin::closing).
   void begin_closing(App& app);
   // Closes the windows, waits for the running command and releases the web context.

@@ -2,7 +2,7 @@
 
 #include <gtk/gtk.h>
 
-#include "gtk/window_icon.hpp"
+#include "gtk/window/window_icon.hpp"
 #include "shell/gtk/app.hpp"
 
 namespace shell {

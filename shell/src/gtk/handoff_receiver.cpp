@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "gtk/signal_connection.hpp"
+
 namespace shell::single_instance {
 namespace {
 
@@ -153,11 +155,8 @@ gboolean HandoffReceiver::on_connection_ready(gint, GIOCondition, gpointer data)
   // no hand-off is closed without an answer, so that its sender does not send it again.
   UniqueFd socket = self->drop_connection(connection);
   if (!handoff) return G_SOURCE_REMOVE;
-  try {
-    self->on_handoff_(*handoff);
-  } catch (...) {
-    // Nothing may unwind into the main loop; the hand-off is over, as it is when taken.
-  }
+  // Nothing may unwind into the main loop; the hand-off is over, as it is when taken.
+  firewall("a second launch's hand-off", [&] { self->on_handoff_(*handoff); });
   answer_and_close(std::move(socket), self->stopped_ ? kDeclinedAnswer : kTakenAnswer);
   return G_SOURCE_REMOVE;
 }

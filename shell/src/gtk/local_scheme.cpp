@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "gtk/signal_connection.hpp"
 #include "shell/core/url.hpp"
 
 namespace shell {
@@ -42,11 +43,10 @@ void serve(WebKitURISchemeRequest* request, const LocalContent* content) {
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer content) {
-  try {
-    serve(request, static_cast<const LocalContent*>(content));
-  } catch (...) {
-    finish_not_found(request, "the local content could not be served");
-  }
+  firewall(
+      "a page of the local content",
+      [&] { serve(request, static_cast<const LocalContent*>(content)); },
+      [&] { finish_not_found(request, "the local content could not be served"); });
 }
 
 }  // namespace

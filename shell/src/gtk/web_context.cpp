@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "gtk/bridge.hpp"
+#include "gtk/bridge/bridge.hpp"
 #include "gtk/local_scheme.hpp"
 #include "shell/core/file_name.hpp"
 #include "web_process/module_data.hpp"
@@ -30,12 +30,6 @@ WebKitWebsiteDataManager* create_data_manager(const std::string& identifier,
   g_free(cache_dir);
   g_free(data_dir);
   return manager;
-}
-
-// A window takes its own view's downloads (gtk/download_guard.hpp); one without a view would
-// otherwise be saved unasked, so it never starts.
-void refuse_download_without_view(WebKitWebContext*, WebKitDownload* download, gpointer) {
-  if (webkit_download_get_web_view(download) == nullptr) webkit_download_cancel(download);
 }
 
 // Every web process loads the shell's web-process module from the folder beside the module
@@ -93,8 +87,6 @@ GObjectRef<WebKitWebContext> create_web_context(const Context& context,
     webkit_web_context_allow_tls_certificate_for_host(web_context, certificate.get(), host.c_str());
   register_local_scheme(web_context, local_scheme, context.content);
   Bridge::take_requests_of(web_context);
-  g_signal_connect(web_context, "download-started", G_CALLBACK(refuse_download_without_view),
-                   nullptr);
   return owned;
 }
 

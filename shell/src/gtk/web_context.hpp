@@ -3,7 +3,7 @@
 // process, the trusted test certificates and the local origin.
 //
 // Making it is WebKit's own start and blocks the main loop for a while, so a window shows
-// itself first and makes it afterwards (gtk/first_paint.hpp). What can fail is read and
+// itself first and makes it afterwards (gtk/window/first_paint.hpp). What can fail is read and
 // checked before that, into a plan; making the context from a plan cannot fail.
 
 #include <gio/gio.h>

@@ -1,6 +1,7 @@
 #include "web_process/call_address_guard.hpp"
 
 #include "core/call_key.hpp"
+#include "core/caught_exception.hpp"
 #include "web_process/module_data.hpp"
 
 namespace shell {
@@ -20,6 +21,7 @@ gboolean on_send_request(WebKitWebPage*, WebKitURIRequest* request, WebKitURIRes
                ? FALSE
                : TRUE;
   } catch (...) {
+    shell::report_current_exception("judging a request to the call address");
     return TRUE;
   }
 }

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "core/caught_exception.hpp"
 #include "web_process/call_address_guard.hpp"
 #include "web_process/module_data.hpp"
 #include "web_process/navigation_holdback.hpp"
@@ -24,7 +25,7 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
     shell::hold_back_navigations(page);
     shell::guard_call_address(page, call_key());
   } catch (...) {
-    // Both connect signals only; nothing here throws.
+    shell::report_current_exception("guarding a page");
   }
 }
 
@@ -38,6 +39,7 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
         g_variant_lookup(data, shell::module_data::kCallKey, "&s", &key))
       call_key() = key;
   } catch (...) {
+    shell::report_current_exception("reading the call key");
     call_key().clear();
   }
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);

@@ -9,7 +9,7 @@ namespace shell::module_data {
 // address.
 inline constexpr const char* kCallKey = "call-key";
 
-// The bridge's call address (gtk/call_requests.hpp), which the web process guards.
+// The bridge's call address (gtk/bridge/call_requests.hpp), which the web process guards.
 inline constexpr const char* kCallScheme = "shell-call";
 inline constexpr const char* kCallAddress = "shell-call://bridge/";
 

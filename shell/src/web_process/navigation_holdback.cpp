@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "core/caught_exception.hpp"
 #include "core/navigation_protocol.hpp"
 
 namespace shell {
@@ -36,6 +37,7 @@ gboolean on_user_message(WebKitWebPage*, WebKitUserMessage* message, gpointer da
     }
   } catch (...) {
     // Without the name the load goes out and is judged by its response.
+    shell::report_current_exception("noting a navigation's place");
   }
   return TRUE;
 }
@@ -52,6 +54,7 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
     if (found == unplaced.end()) return FALSE;
     unplaced.erase(found);
   } catch (...) {
+    shell::report_current_exception("holding back a load");
     return FALSE;
   }
   // The page takes the address of the top document's load as that load starts.
