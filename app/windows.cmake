@@ -22,6 +22,10 @@ set_target_properties(quillmarch-studio PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PR
 
 include(${CMAKE_CURRENT_LIST_DIR}/manifest.cmake)
 
+# The local content, packed as the Linux build packs it (by the build machine's pack_content).
+set(QUILLMARCH_CONTENT_TARGET quillmarch-studio)
+include(${CMAKE_CURRENT_LIST_DIR}/content.cmake)
+
 # The per-user installer, made with makensis (Debian's nsis): build-windows/
 # quillmarch-studio-<version>-setup.exe.
 find_program(MAKENSIS_EXECUTABLE makensis REQUIRED)

@@ -54,6 +54,9 @@ if(QUILLMARCH_BUILD_TESTS)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${PROJECT_BINARY_DIR}/wine-run)
 endif()
 
+# The build-time tools (pack_content) run on the build machine: built for it.
+include(${CMAKE_CURRENT_LIST_DIR}/host_tools.cmake)
+
 add_subdirectory(shell)
 include(${PROJECT_SOURCE_DIR}/app/windows.cmake)
 # Report export: the same sources as on Linux, on the Win32 layer behind the face.

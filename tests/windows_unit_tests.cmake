@@ -84,6 +84,14 @@ target_include_directories(win32_unit_tests PRIVATE ${PROJECT_SOURCE_DIR}/shell/
 target_link_libraries(win32_unit_tests PRIVATE shell_win32 shell_core GTest::gtest GTest::gtest_main
                                                advapi32)
 add_dependencies(win32_unit_tests single_instance_probe)
+# The program's local content, packed on the build machine, read back on Windows.
+list(GET QUILLMARCH_LOCAL_CONTENT_FOLDERS 0 boot_page_folder)
+list(GET QUILLMARCH_LOCAL_CONTENT_FOLDERS 1 error_page_folder)
+shell_pack_content(TARGET win32_unit_tests DIR ${boot_page_folder} EXTRA_DIR ${error_page_folder}
+                   SYMBOL packed_app_content::content)
+list(JOIN QUILLMARCH_LOCAL_CONTENT_FOLDERS "|" content_folders)
+target_compile_definitions(win32_unit_tests PRIVATE
+  QUILLMARCH_LOCAL_CONTENT_FOLDERS="${content_folders}")
 gtest_discover_tests(win32_unit_tests DISCOVERY_TIMEOUT 120)
 
 # End to end under Wine and Xvfb (windows/e2e/): the real program and its installer, each test
