@@ -2,8 +2,9 @@
 // The one exception firewall at the C edge, and the typed, scoped way to be called by GLib.
 //
 // `connect_signal<Signature>(instance, "signal", what, body, fallback)` connects `body` to a
-// signal of `instance`; the SignalConnection it returns disconnects it when it goes (or
-// earlier, by disconnect()), so that no handler outlives its owner. `Signature` is the
+// signal of `instance` (`connect_signal_after`: after the signal's class handler); the
+// SignalConnection it returns disconnects it when it goes (or earlier, by disconnect()), so that
+// no handler outlives its owner. `Signature` is the
 // handler's C signature without the trailing user data, e.g.
 // `gboolean(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType)`.
 //
@@ -123,17 +124,38 @@ class Slot<Return(Args...)> {
 
 }  // namespace signal_detail
 
+namespace signal_detail {
+
+template <typename Signature, typename Instance>
+SignalConnection connect(Instance* instance, const char* signal, const char* what,
+                         typename Slot<Signature>::Handler body,
+                         typename Slot<Signature>::Handler fallback, GConnectFlags flags) {
+  auto* slot = new Slot<Signature>(what, std::move(body), std::move(fallback));
+  const gulong handler = g_signal_connect_data(instance, signal, G_CALLBACK(&Slot<Signature>::call),
+                                               slot, &Slot<Signature>::destroy, flags);
+  return SignalConnection(instance, handler);
+}
+
+}  // namespace signal_detail
+
 // `what` must outlive the connection (a string literal).
 template <typename Signature, typename Instance>
 [[nodiscard]] SignalConnection connect_signal(
     Instance* instance, const char* signal, const char* what,
     typename signal_detail::Slot<Signature>::Handler body,
     typename signal_detail::Slot<Signature>::Handler fallback = {}) {
-  using Slot = signal_detail::Slot<Signature>;
-  auto* slot = new Slot(what, std::move(body), std::move(fallback));
-  const gulong handler = g_signal_connect_data(instance, signal, G_CALLBACK(&Slot::call), slot,
-                                               &Slot::destroy, static_cast<GConnectFlags>(0));
-  return SignalConnection(instance, handler);
+  return signal_detail::connect<Signature>(instance, signal, what, std::move(body),
+                                           std::move(fallback), static_cast<GConnectFlags>(0));
+}
+
+// As connect_signal, called after the signal's own class handler.
+template <typename Signature, typename Instance>
+[[nodiscard]] SignalConnection connect_signal_after(
+    Instance* instance, const char* signal, const char* what,
+    typename signal_detail::Slot<Signature>::Handler body,
+    typename signal_detail::Slot<Signature>::Handler fallback = {}) {
+  return signal_detail::connect<Signature>(instance, signal, what, std::move(body),
+                                           std::move(fallback), G_CONNECT_AFTER);
 }
 
 }  // namespace shell

@@ -71,7 +71,17 @@ void Bridge::connect(WebKitUserContentManager* scripts, WebKitWebView* view) {
   webkit_user_content_manager_register_script_message_handler_with_reply(
       scripts_, bridge::kHandlerName, bridge::kWorldName);
   std::string signal = std::string("script-message-with-reply-received::") + bridge::kHandlerName;
-  handler_id_ = g_signal_connect(scripts_, signal.c_str(), G_CALLBACK(on_message), this);
+  message_handler_ =
+      connect_signal<gboolean(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*)>(
+          scripts_, signal.c_str(), "a command call",
+          [this](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply) {
+            take_call(message, reply);
+            return TRUE;
+          },
+          [](WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply* reply) {
+            webkit_script_message_reply_return_error_message(reply, "the command call failed");
+            return TRUE;
+          });
   g_object_set_data(G_OBJECT(view_), kBridgeKey, this);
   // A document restored from the page cache commits with the address the page last gave
   // itself (pushState), not the one it was loaded from; without the cache it loads anew.
@@ -82,21 +92,13 @@ void Bridge::disconnect() {
   // The answers still running find no reply to give and are dropped on the main thread.
   pending_->clear();
   if (scripts_ == nullptr) return;
-  g_signal_handler_disconnect(scripts_, handler_id_);
+  message_handler_.disconnect();
   if (view_ != nullptr) g_object_set_data(G_OBJECT(view_), kBridgeKey, nullptr);
   webkit_user_content_manager_unregister_script_message_handler_in_world(
       scripts_, bridge::kHandlerName, bridge::kWorldName);
   g_object_unref(scripts_);
   scripts_ = nullptr;
   view_ = nullptr;
-}
-
-gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* message,
-                            WebKitScriptMessageReply* reply, gpointer self) {
-  firewall(
-      "a command call", [&] { static_cast<Bridge*>(self)->take_call(message, reply); },
-      [&] { webkit_script_message_reply_return_error_message(reply, "the command call failed"); });
-  return TRUE;
 }
 
 void Bridge::take_requests_of(WebKitWebContext* context) {

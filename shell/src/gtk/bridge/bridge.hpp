@@ -12,6 +12,7 @@
 #include "core/call_message.hpp"
 #include "core/page_state.hpp"
 #include "gtk/bridge/pending_replies.hpp"
+#include "gtk/signal_connection.hpp"
 #include "shell/gtk/app.hpp"
 
 namespace shell {
@@ -41,8 +42,6 @@ class Bridge {
   static void take_requests_of(WebKitWebContext* context);
 
  private:
-  static gboolean on_message(WebKitUserContentManager*, JSCValue* message,
-                             WebKitScriptMessageReply* reply, gpointer self);
   static void on_request(WebKitURISchemeRequest* request, gpointer);
   // The bridge of the request's view takes it; without one it is refused as malformed.
   static void take_request_of_view(WebKitURISchemeRequest* request);
@@ -57,7 +56,7 @@ class Bridge {
   std::string call_secret_;
   WebKitUserContentManager* scripts_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  gulong handler_id_ = 0;
+  SignalConnection message_handler_;
   const PageState& page_;
   // Shared only so that an answer posted from the worker can tell whether the window is gone.
   std::shared_ptr<PendingReplies> pending_;

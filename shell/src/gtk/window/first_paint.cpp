@@ -20,42 +20,35 @@ void FirstPaint::await(GtkWidget* toplevel, std::function<void()> task) {
 #ifdef GDK_WINDOWING_WAYLAND
   if (GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(toplevel))) {
     configured_ = false;
-    configure_handler_ =
-        g_signal_connect(toplevel, "configure-event", G_CALLBACK(on_configure), this);
+    configure_handler_ = connect_signal<gboolean(GtkWidget*, GdkEventConfigure*)>(
+        toplevel, "configure-event", "the window's configure event",
+        [this](GtkWidget*, GdkEventConfigure*) {
+          configured_ = true;
+          return FALSE;
+        });
   }
 #endif
   // After the window's own handler: the frame is drawn by then.
-  draw_handler_ = g_signal_connect_after(toplevel, "draw", G_CALLBACK(on_draw), this);
+  draw_handler_ = connect_signal_after<gboolean(GtkWidget*, cairo_t*)>(
+      toplevel, "draw", "the window's first frame", [this](GtkWidget*, cairo_t*) {
+        if (!configured_) return FALSE;
+        // The frame reaches the server when GDK ends it (on Wayland, the surface's commit after
+        // the paint): the task waits for the next turn of the loop.
+        if (frame_sent_ == 0) frame_sent_ = g_idle_add(on_frame_sent, this);
+        return FALSE;
+      });
   timeout_ = g_timeout_add(kLongestWait, on_timeout, this);
 }
 
 void FirstPaint::cancel() {
-  if (toplevel_ != nullptr && draw_handler_ != 0)
-    g_signal_handler_disconnect(toplevel_, draw_handler_);
-  if (toplevel_ != nullptr && configure_handler_ != 0)
-    g_signal_handler_disconnect(toplevel_, configure_handler_);
+  draw_handler_.disconnect();
+  configure_handler_.disconnect();
   if (frame_sent_ != 0) g_source_remove(frame_sent_);
   if (timeout_ != 0) g_source_remove(timeout_);
   toplevel_ = nullptr;
-  draw_handler_ = 0;
-  configure_handler_ = 0;
   frame_sent_ = 0;
   timeout_ = 0;
   task_ = nullptr;
-}
-
-gboolean FirstPaint::on_configure(GtkWidget*, GdkEventConfigure*, gpointer self) {
-  static_cast<FirstPaint*>(self)->configured_ = true;
-  return FALSE;
-}
-
-gboolean FirstPaint::on_draw(GtkWidget*, cairo_t*, gpointer self) {
-  auto* paint = static_cast<FirstPaint*>(self);
-  if (!paint->configured_) return FALSE;
-  // The frame reaches the server when GDK ends it (on Wayland, the surface's commit after the
-  // paint): the task waits for the next turn of the loop.
-  if (paint->frame_sent_ == 0) paint->frame_sent_ = g_idle_add(on_frame_sent, self);
-  return FALSE;
 }
 
 gboolean FirstPaint::on_frame_sent(gpointer self) {

@@ -14,6 +14,8 @@
 
 #include <functional>
 
+#include "gtk/signal_connection.hpp"
+
 namespace shell {
 
 class FirstPaint {
@@ -29,15 +31,13 @@ class FirstPaint {
   void cancel();
 
  private:
-  static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
-  static gboolean on_draw(GtkWidget*, cairo_t*, gpointer self);
   static gboolean on_frame_sent(gpointer self);
   static gboolean on_timeout(gpointer self);
   void run();
 
-  GtkWidget* toplevel_ = nullptr;  // weak: the handler goes with cancel()
-  gulong draw_handler_ = 0;
-  gulong configure_handler_ = 0;
+  GtkWidget* toplevel_ = nullptr;  // weak: the handlers go with cancel()
+  SignalConnection draw_handler_;
+  SignalConnection configure_handler_;
   bool configured_ = true;  // a frame drawn now would be shown
   guint frame_sent_ = 0;    // the idle after the first frame
   guint timeout_ = 0;
