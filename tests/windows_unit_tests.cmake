@@ -56,22 +56,11 @@ gtest_discover_tests(export_unit_tests DISCOVERY_TIMEOUT 120)
 
 # The layers on Windows: the Win32 layer sees the face and the core; the core sees neither;
 # report export sees the face and the core, never the Win32 layer behind the face.
-function(windows_layer_check name target header outcome)
-  add_library(layer_probe_${name} OBJECT EXCLUDE_FROM_ALL ${CMAKE_CURRENT_SOURCE_DIR}/layers/layer_probe.cpp)
-  target_link_libraries(layer_probe_${name} PRIVATE ${target})
-  target_compile_definitions(layer_probe_${name} PRIVATE LAYER_PROBE_HEADER="${header}")
-  add_test(NAME layer_${name}
-           COMMAND ${CMAKE_COMMAND} --build ${PROJECT_BINARY_DIR} --target layer_probe_${name})
-  if(outcome STREQUAL "refused")
-    set_tests_properties(layer_${name} PROPERTIES
-      PASS_REGULAR_EXPRESSION "fatal error: ${header}: No such file or directory")
-  endif()
-endfunction()
-windows_layer_check(win32_includes_platform shell_win32 shell/platform/folder.hpp compiles)
-windows_layer_check(core_includes_no_win32 shell_core shell/win32/utf16.hpp refused)
-windows_layer_check(export_includes_platform_on_windows quillmarch_export shell/platform/folder.hpp
+layer_check(win32_includes_platform shell_win32 shell/platform/folder.hpp compiles)
+layer_check(core_includes_no_win32 shell_core shell/win32/utf16.hpp refused)
+layer_check(export_includes_platform_on_windows quillmarch_export shell/platform/folder.hpp
                     compiles)
-windows_layer_check(export_includes_no_win32_on_windows quillmarch_export shell/win32/utf16.hpp
+layer_check(export_includes_no_win32_on_windows quillmarch_export shell/win32/utf16.hpp
                     refused)
 
 # The Windows backend's tests (windows/unit/), under Wine too; the single-instance ones start the
@@ -117,6 +106,6 @@ foreach(test_file IN LISTS windows_e2e_tests)
 endforeach()
 
 # The Windows backend's layer: it sees the core and itself, and the core sees none of it.
-shell_layer_check(win32_includes_core_and_win32 win32 shell/win32/single_instance.hpp compiles)
-shell_layer_check(win32_sees_core_sources win32 core/handoff_message.hpp compiles)
-shell_layer_check(core_includes_no_win32_source core win32/utf16.hpp refused)
+layer_check(win32_includes_core_and_win32 shell_win32 shell/win32/single_instance.hpp compiles)
+layer_check(win32_sees_core_sources shell_win32 core/handoff_message.hpp compiles)
+layer_check(core_includes_no_win32_source shell_core win32/utf16.hpp refused)
