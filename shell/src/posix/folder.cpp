@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "shell/core/folder_path.hpp"
 #include "shell/core/system_error.hpp"
 #include "shell/posix/folder_flags.hpp"
 
@@ -91,25 +92,7 @@ Result<void> create_folder_at(const Folder& parent, const std::string& name) {
 }
 
 Result<void> create_folder_all(const std::string& path) {
-  int error = make_one_folder(path);
-  if (error == 0) return success();
-  if (error != ENOENT) return fail_system(error);
-
-  // Walk up to the nearest folder that exists, then create the missing ones downwards.
-  std::vector<std::string> missing{path};
-  for (;;) {
-    std::string parent = parent_of(missing.back());
-    if (parent.empty() || parent == missing.back()) return fail_system(ENOENT);
-    error = make_one_folder(parent);
-    if (error == 0) break;
-    if (error != ENOENT) return fail_system(error);
-    missing.push_back(std::move(parent));
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    error = make_one_folder(*it);
-    if (error != 0) return fail_system(error);
-  }
-  return success();
+  return make_folder_path(path, make_one_folder, parent_of);
 }
 
 Result<void> rename_never_replacing(const Folder& folder, const std::string& from,
