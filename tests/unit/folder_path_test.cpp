@@ -43,8 +43,8 @@ TEST(FolderPath, MakesTheMissingFoldersTopDown) {
     std::vector<std::string> made;
     auto make_one = [&](const std::string& path) {
       if (folders.count(path) != 0) return 0;
-      if (c.refusing.count(path) != 0) return EACCES;
       if (folders.count(parent_of(path)) == 0) return ENOENT;
+      if (c.refusing.count(path) != 0) return EACCES;
       folders.insert(path);
       made.push_back(path);
       return 0;
