@@ -18,8 +18,8 @@ struct Case {
   std::set<std::string> folders;   // there before
   std::set<std::string> refusing;  // making these fails with EACCES
   std::string path;
-  std::vector<std::string> made;   // in this order
-  int error;                       // 0: success
+  std::vector<std::string> made;  // in this order
+  int error;                      // 0: success
 };
 
 std::string parent_of(const std::string& path) {

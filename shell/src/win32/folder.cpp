@@ -72,9 +72,10 @@ int make_one_folder(const std::string& path) {
 
 }  // namespace
 
-Result<EntryKind> examine(const Folder& folder, const std::string& name, Follow follow) {
-  auto entry = open_entry(folder.native(), name,
-                          OpenRequest{FILE_READ_ATTRIBUTES, FILE_OPEN, 0, follow == Follow::Yes});
+namespace {
+
+// What an entry opened without following is; a missing one is no failure.
+Result<EntryKind> kind_of_opened(Result<OwnedHandle> entry) {
   if (!entry) {
     if (entry.system_error() == ENOENT) return EntryKind::Missing;
     return std::move(entry).take_error();
@@ -84,15 +85,16 @@ Result<EntryKind> examine(const Folder& folder, const std::string& name, Follow 
   return kind_of(*attributes);
 }
 
+}  // namespace
+
+Result<EntryKind> examine(const Folder& folder, const std::string& name, Follow follow) {
+  return kind_of_opened(
+      open_entry(folder.native(), name,
+                 OpenRequest{FILE_READ_ATTRIBUTES, FILE_OPEN, 0, follow == Follow::Yes}));
+}
+
 Result<EntryKind> examine_path(const std::string& path) {
-  auto entry = open_path(path, FILE_READ_ATTRIBUTES);
-  if (!entry) {
-    if (entry.system_error() == ENOENT) return EntryKind::Missing;
-    return std::move(entry).take_error();
-  }
-  auto attributes = attributes_of(entry->get());
-  SHELL_RETURN_IF_FAILED(attributes);
-  return kind_of(*attributes);
+  return kind_of_opened(open_path(path, FILE_READ_ATTRIBUTES));
 }
 
 Result<Folder> open_folder(const std::string& path) {
