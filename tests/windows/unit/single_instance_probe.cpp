@@ -34,6 +34,9 @@ int main(int argc, char** argv) {
       });
   if (mode == "check") return claim ? 3 : 0;
   if (!claim) return 2;
+  // No hand-off window (Wine may refuse the first window while a new prefix starts): a first
+  // instance that can take no hand-off says so at once instead of waiting for one.
+  if (!claim->takes_handoffs()) return 4;
   if (argc < 4) return 64;
   MSG message;
   while (!handed_over && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);

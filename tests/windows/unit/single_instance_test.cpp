@@ -84,6 +84,25 @@ struct Probe {
   }
 };
 
+// A first instance showing its hand-off window. Wine may refuse a new prefix's first window
+// while its desktop starts (the probe then ends with 4 at once): such a start is tried again,
+// up to three times. An empty process when none showed its window; none is left running.
+Probe start_first(const std::string& id, const std::string& arguments) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    Probe probe = Probe::start(arguments);
+    if (!probe.process) break;
+    for (int wait = 0; wait < 1200; ++wait) {
+      if (FindWindowExW(HWND_MESSAGE, nullptr, to_utf16(id + "-sic").c_str(),
+                        to_utf16(id + "-siw").c_str()) != nullptr)
+        return probe;
+      if (WaitForSingleObject(probe.process.get(), 25) == WAIT_OBJECT_0) break;
+    }
+    TerminateProcess(probe.process.get(), 9);
+    WaitForSingleObject(probe.process.get(), 10'000);
+  }
+  return Probe{UniqueHandle()};
+}
+
 TEST(Win32SingleInstance, ASecondLaunchHandsItsFolderAndArgumentsToTheFirstAndEndsWithZero) {
   const std::string id = unique_identifier("handoff");
   wchar_t temp[MAX_PATH];
@@ -92,8 +111,8 @@ TEST(Win32SingleInstance, ASecondLaunchHandsItsFolderAndArgumentsToTheFirstAndEn
   if (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
   const std::string record = shell::win32::to_utf8(folder) + "\\" + id + ".txt";
   DeleteFileW(to_utf16(record).c_str());
-  Probe first = Probe::start(id + " hold \"" + record + "\"");
-  ASSERT_TRUE(wait_for_window(id));
+  Probe first = start_first(id, id + " hold \"" + record + "\"");
+  ASSERT_TRUE(first.process);
 
   Probe second = Probe::start(id + " check \"a file.txt\" \"--opt=x y\" \xC3\xA9t\xC3\xA9", folder);
   EXPECT_EQ(second.exit_status(), 0u);
@@ -110,8 +129,8 @@ TEST(Win32SingleInstance, ASecondLaunchHandsItsFolderAndArgumentsToTheFirstAndEn
 
 TEST(Win32SingleInstance, AMutexLeftByAKilledFirstInstanceIsTakenOver) {
   const std::string id = unique_identifier("killed");
-  Probe first = Probe::start(id + " hold unused");
-  ASSERT_TRUE(wait_for_window(id));
+  Probe first = start_first(id, id + " hold unused");
+  ASSERT_TRUE(first.process);
   // Kept open here, the mutex outlives its killed owner, abandoned.
   UniqueHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, to_utf16(id + "-sim").c_str()));
   ASSERT_TRUE(mutex);
