@@ -35,17 +35,6 @@ std::wstring probe_path() {
   return path.substr(0, path.find_last_of(L'\\') + 1) + L"single_instance_probe.exe";
 }
 
-// Whether the hand-off window of `id` shows up within 30 s.
-bool wait_for_window(const std::string& id) {
-  for (int attempt = 0; attempt < 1200; ++attempt) {
-    if (FindWindowExW(HWND_MESSAGE, nullptr, to_utf16(id + "-sic").c_str(),
-                      to_utf16(id + "-siw").c_str()) != nullptr)
-      return true;
-    Sleep(25);
-  }
-  return false;
-}
-
 // The lines of a UTF-8 text file.
 std::vector<std::string> lines_of(const std::string& path) {
   std::vector<std::string> lines;
