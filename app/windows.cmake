@@ -1,30 +1,24 @@
 # The Windows program file: a GUI-subsystem program carrying the resources of
-# app/packaging/windows/ (version information, the application icon 32512, the manifest). It
-# runs the start-up up to the web view: the single-instance check and the web view's runtime.
+# app/packaging/windows/ (version information, the application icon 32512, the manifest).
 
-# The manifest built into the program (app/manifest.cmake), for the application identifier.
-set(QUILLMARCH_STUDIO_PAGE_PATH "/my-studio/")
-set(QUILLMARCH_MANIFEST_TARGET quillmarch-studio)
+# The program's start-up and window set-up: the same library as on Linux (app/main.cmake), with
+# the manifest, the local content and the window icon built in as there.
+include(${CMAKE_CURRENT_LIST_DIR}/main.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/manifest.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/content.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/icon.cmake)
 
+# One file: the window is linked into the program (run_window_linked.cpp).
 enable_language(RC)
-add_executable(quillmarch-studio WIN32 ${CMAKE_CURRENT_LIST_DIR}/src/windows/main.cpp
-                                       ${CMAKE_CURRENT_LIST_DIR}/src/main/application_identifier.cpp
+add_executable(quillmarch-studio WIN32 ${CMAKE_CURRENT_LIST_DIR}/src/main/main.cpp
+                                       ${CMAKE_CURRENT_LIST_DIR}/src/main/run_window_linked.cpp
                                        ${CMAKE_CURRENT_LIST_DIR}/packaging/windows/quillmarch-studio.rc)
-target_include_directories(quillmarch-studio PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src
-                                                     ${PROJECT_BINARY_DIR}/app/generated)
-target_link_libraries(quillmarch-studio PRIVATE shell_platform shell_win32 nlohmann_json::nlohmann_json)
-# The script names its files relative to its own folder; wWinMain is the entry point.
+target_link_libraries(quillmarch-studio PRIVATE quillmarch_main)
+# The script names its files relative to its own folder.
 set_property(SOURCE ${CMAKE_CURRENT_LIST_DIR}/packaging/windows/quillmarch-studio.rc APPEND
              PROPERTY INCLUDE_DIRECTORIES ${CMAKE_CURRENT_LIST_DIR}/packaging/windows)
-target_link_options(quillmarch-studio PRIVATE -municode)
 # Where the Linux build puts its program too.
 set_target_properties(quillmarch-studio PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/app)
-
-include(${CMAKE_CURRENT_LIST_DIR}/manifest.cmake)
-
-# The local content, packed as the Linux build packs it (by the build machine's pack_content).
-set(QUILLMARCH_CONTENT_TARGET quillmarch-studio)
-include(${CMAKE_CURRENT_LIST_DIR}/content.cmake)
 
 # The per-user installer, made with makensis (Debian's nsis): build-windows/
 # quillmarch-studio-<version>-setup.exe.

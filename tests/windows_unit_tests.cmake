@@ -63,6 +63,11 @@ layer_check(export_includes_platform_on_windows quillmarch_export shell/platform
                     compiles)
 layer_check(export_includes_no_win32_on_windows quillmarch_export shell/win32/utf16.hpp
                     refused)
+# The program's start-up and window set-up build for Windows from the face and the core alone.
+layer_check(main_includes_platform_on_windows quillmarch_main shell/platform/app.hpp compiles)
+layer_check(main_includes_no_win32_on_windows quillmarch_main shell/win32/utf16.hpp refused)
+layer_check(main_includes_no_win32_ui quillmarch_main win32_ui/app_impl.hpp refused)
+layer_check(win32_includes_no_win32_ui shell_win32 win32_ui/app_impl.hpp refused)
 
 # The Windows backend's tests (windows/unit/), under Wine too; the single-instance ones start the
 # probe as the other launch.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/core/builtin_commands.hpp"
-#include "shell/gtk/app.hpp"
+#include "shell/platform/app.hpp"
 
 namespace {
 

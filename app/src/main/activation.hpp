@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/app.hpp"
+#include "shell/platform/app.hpp"
 
 namespace quillmarch {
 

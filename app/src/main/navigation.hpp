@@ -3,7 +3,7 @@
 
 #include "main/studio_origin.hpp"
 #include "shell/core/url.hpp"
-#include "shell/gtk/app.hpp"
+#include "shell/platform/app.hpp"
 
 namespace quillmarch {
 

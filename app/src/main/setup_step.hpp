@@ -2,7 +2,7 @@
 // The one-time set-up step: opens the main window with its page scripts and hooks.
 
 #include "shell/core/result.hpp"
-#include "shell/gtk/app.hpp"
+#include "shell/platform/app.hpp"
 
 namespace quillmarch {
 

@@ -19,10 +19,10 @@
 #include "main/studio_origin.hpp"
 #include "main/window_icon_data.hpp"
 #include "shell/core/context.hpp"
-#include "shell/gtk/app.hpp"
-#include "shell/gtk/error_dialog.hpp"
-#include "shell/gtk/single_instance.hpp"
-#include "shell/gtk/web_sandbox.hpp"
+#include "shell/platform/app.hpp"
+#include "shell/platform/error_dialog.hpp"
+#include "shell/platform/single_instance.hpp"
+#include "shell/platform/web_sandbox.hpp"
 
 namespace quillmarch {
 

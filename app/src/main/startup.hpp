@@ -2,7 +2,7 @@
 // Start-up of the process: registers the pieces with the shell, builds the application
 // context and the application, and runs it.
 
-#include "shell/posix/instance_claim.hpp"
+#include "shell/platform/instance_claim.hpp"
 
 namespace quillmarch {
 

@@ -1,13 +1,13 @@
 // The running application: the GLib main loop, its windows and the way out.
 
-#include <cstdio>
 #include <utility>
 
+#include "app_common/app_steps.hpp"
 #include "gtk/app_impl.hpp"
 #include "gtk/signal_connection.hpp"
 #include "gtk/web_context.hpp"
 #include "gtk/window/shell_window.hpp"
-#include "shell/gtk/app.hpp"
+#include "shell/platform/app.hpp"
 
 namespace shell {
 
@@ -79,19 +79,7 @@ namespace {
 
 gboolean run_setup(gpointer data) {
   App& app = *static_cast<App*>(data);
-  Result<void> setup = success();
-  try {
-    if (app.impl().setup) setup = app.impl().setup(app);
-  } catch (const std::exception& e) {
-    setup = fail(e.what());
-  } catch (...) {
-    setup = fail("the set-up step failed");  // and said so below
-  }
-  if (!setup) {
-    std::fprintf(stderr, "Failed to setup app: error encountered during setup hook: %s\n",
-                 setup.error().c_str());
-    app.quit(1);
-  }
+  run_setup_step(app, app.impl().setup);
   return G_SOURCE_REMOVE;
 }
 

@@ -3,14 +3,14 @@
 
 #include <gtk/gtk.h>
 
-#include <exception>
 #include <string>
 #include <utility>
 
+#include "app_common/app_steps.hpp"
 #include "gtk/accessibility_bus.hpp"
 #include "gtk/app_impl.hpp"
 #include "gtk/bridge/builtin_registration.hpp"
-#include "shell/gtk/app.hpp"
+#include "shell/platform/app.hpp"
 
 namespace shell {
 
@@ -25,21 +25,7 @@ std::string display_error() {
          (display != nullptr && *display != '\0' ? display : wayland);
 }
 
-Result<PluginOutcome> initialize(Plugin& plugin, App& app) {
-  try {
-    return plugin.initialize(app);
-  } catch (const std::exception& e) {
-    return fail("plug-in " + plugin.name() + " failed: " + e.what());
-  } catch (...) {
-    return fail("plug-in " + plugin.name() + " failed");
-  }
-}
-
 }  // namespace
-
-void AppBuilder::bridge_object(std::string global_name) { bridge_object_ = std::move(global_name); }
-
-void AppBuilder::local_scheme(std::string scheme) { local_scheme_ = std::move(scheme); }
 
 Result<std::unique_ptr<App>> AppBuilder::build(Context context) && {
   // The program's name on the desktop (window class, application name) is its identity, not
@@ -68,7 +54,7 @@ Result<std::unique_ptr<App>> AppBuilder::build(Context context) && {
 
   std::unique_ptr<App> app(new App(std::move(impl)));
   for (std::unique_ptr<Plugin>& plugin : app->impl().plugins) {
-    Result<PluginOutcome> outcome = initialize(*plugin, *app);
+    Result<PluginOutcome> outcome = initialize_plugin(*plugin, *app);
     SHELL_RETURN_IF_FAILED(outcome);
     if (outcome->exit_process) {
       app->quit(outcome->exit_code);

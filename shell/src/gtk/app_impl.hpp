@@ -15,7 +15,7 @@
 #include "gtk/gobject_ref.hpp"
 #include "gtk/program_services.hpp"
 #include "gtk/window/window_sizes.hpp"
-#include "shell/gtk/app.hpp"
+#include "shell/platform/app.hpp"
 
 namespace shell {
 

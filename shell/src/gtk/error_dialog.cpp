@@ -1,9 +1,9 @@
-#include "shell/gtk/error_dialog.hpp"
+#include "shell/platform/error_dialog.hpp"
 
 #include <gtk/gtk.h>
 
 #include "gtk/window/window_icon.hpp"
-#include "shell/gtk/app.hpp"
+#include "shell/platform/app.hpp"
 
 namespace shell {
 

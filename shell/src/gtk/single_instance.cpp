@@ -1,11 +1,10 @@
-#include "shell/gtk/single_instance.hpp"
+#include "shell/platform/single_instance.hpp"
 
 #include <memory>
-#include <optional>
 #include <utility>
 
 #include "gtk/handoff_receiver.hpp"
-#include "posix/single_instance_check.hpp"
+#include "shell/posix/instance_claim_parts.hpp"
 
 namespace shell {
 namespace {
@@ -16,23 +15,15 @@ using single_instance::HandoffReceiver;
 // application begins to close: the lock and the hand-off socket stay until then.
 class SingleInstancePlugin final : public Plugin {
  public:
-  SingleInstancePlugin(ActivationCallback on_activation, std::optional<InstanceClaim> claim)
+  SingleInstancePlugin(ActivationCallback on_activation, InstanceClaim claim)
       : on_activation_(std::move(on_activation)), claim_(std::move(claim)) {}
 
   std::string name() const override { return "single-instance"; }
 
   Result<PluginOutcome> initialize(App& app) override {
-    if (!claim_) {
-      auto check = single_instance::check_single_instance(
-          app.context().manifest.identity.identifier, single_instance::current_launch(),
-          runtime_folder_sources_from_environment());
-      // A second launch ends here with status 0, whether or not the hand-off went through.
-      if (check.second_launch) return PluginOutcome{.exit_process = true, .exit_code = 0};
-      claim_ = single_instance::take_claim(std::move(check));
-    }
-    if (claim_->listener) {
+    if (claim_ && claim_->parts().listener) {
       receiver_ = std::make_unique<HandoffReceiver>(
-          std::move(claim_->listener),
+          std::move(claim_->parts().listener),
           [&app, on_activation = on_activation_](const single_instance::Handoff& handoff) {
             if (on_activation)
               on_activation(app, handoff.args, handoff.cwd, handoff.activation_token);
@@ -59,10 +50,6 @@ class SingleInstancePlugin final : public Plugin {
 };
 
 }  // namespace
-
-std::unique_ptr<Plugin> single_instance_plugin(ActivationCallback on_activation) {
-  return std::make_unique<SingleInstancePlugin>(std::move(on_activation), std::nullopt);
-}
 
 std::unique_ptr<Plugin> single_instance_plugin(ActivationCallback on_activation,
                                                InstanceClaim claim) {

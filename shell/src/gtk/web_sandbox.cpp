@@ -1,4 +1,4 @@
-#include "shell/gtk/web_sandbox.hpp"
+#include "shell/platform/web_sandbox.hpp"
 
 #include <glib.h>
 

@@ -10,7 +10,7 @@
 #include "shell/posix/unique_fd.hpp"
 
 namespace shell {
-struct InstanceClaim;
+class InstanceClaim;
 }
 
 namespace shell::single_instance {

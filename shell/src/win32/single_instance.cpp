@@ -1,4 +1,4 @@
-#include "shell/win32/single_instance.hpp"
+#include "shell/win32/instance_claim_parts.hpp"
 
 #include <windows.h>
 
@@ -12,7 +12,12 @@
 #include "win32/current_launch.hpp"
 #include "win32/error_text.hpp"
 
-namespace shell::win32 {
+namespace shell {
+
+using win32::current_launch;
+using win32::to_utf16;
+using win32::windows_error_text;
+
 namespace {
 
 namespace si = single_instance;
@@ -23,24 +28,20 @@ constexpr UINT kSendTimeoutMs = 10'000;
 // Not in every SDK's headers; a system without it refuses the flag, and the wait sleeps.
 constexpr DWORD kHighResolutionTimer = 0x00000002;  // CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 
-struct Receiver {
-  HandoffCallback on_handoff;
-};
-
 // The hand-off window's procedure: a C edge, so nothing thrown leaves it.
 LRESULT CALLBACK handoff_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
     const auto* creation = reinterpret_cast<const CREATESTRUCTW*>(lparam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(creation->lpCreateParams));
   } else if (message == WM_COPYDATA) {
-    auto* receiver = reinterpret_cast<Receiver*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* parts = reinterpret_cast<InstanceClaim::Parts*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     const auto* copied = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
-    if (receiver == nullptr || copied == nullptr) return FALSE;
+    if (parts == nullptr || !parts->on_handoff || copied == nullptr) return FALSE;
     try {
       std::optional<si::Handoff> handoff =
           si::copied_handoff(copied->dwData, copied->lpData, copied->cbData);
       if (!handoff) return FALSE;
-      receiver->on_handoff(handoff->args, handoff->cwd);
+      parts->on_handoff(handoff->args, handoff->cwd);
       return TRUE;
     } catch (const std::exception& e) {
       std::fprintf(stderr, "single instance: a hand-off failed: %s\n", e.what());
@@ -100,32 +101,24 @@ void hand_over(const si::InstanceNames& names) {
 
 }  // namespace
 
-struct InstanceClaim::Parts {
-  UniqueHandle mutex;  // owned by the thread that made the check, when valid
-  std::wstring window_class;
-  HINSTANCE module = nullptr;
-  bool class_registered = false;
-  HWND window = nullptr;
-  std::unique_ptr<Receiver> receiver;  // stays where the window's procedure finds it
-
-  ~Parts() {
-    if (window != nullptr) DestroyWindow(window);
-    if (class_registered) UnregisterClassW(window_class.c_str(), module);
-    if (mutex) ReleaseMutex(mutex.get());
-  }
-};
+InstanceClaim::Parts::~Parts() {
+  if (window != nullptr) DestroyWindow(window);
+  if (class_registered) UnregisterClassW(window_class.c_str(), module);
+  if (mutex) ReleaseMutex(mutex.get());
+}
 
 InstanceClaim::InstanceClaim(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 InstanceClaim::InstanceClaim(InstanceClaim&&) noexcept = default;
 InstanceClaim& InstanceClaim::operator=(InstanceClaim&&) noexcept = default;
 InstanceClaim::~InstanceClaim() = default;
 
-bool InstanceClaim::takes_handoffs() const { return parts_ && parts_->window != nullptr; }
-
-std::optional<InstanceClaim> claim_single_instance(const std::string& identifier,
-                                                   HandoffCallback on_handoff) {
-  const si::InstanceNames names = si::instance_names(identifier);
+std::optional<InstanceClaim> claim_single_instance(const std::string& identifier) {
   auto parts = std::make_unique<InstanceClaim::Parts>();
+  if (identifier.empty()) {
+    say_single_instance_off("the application identifier is empty");
+    return InstanceClaim(std::move(parts));
+  }
+  const si::InstanceNames names = si::instance_names(identifier);
 
   parts->mutex = UniqueHandle(CreateMutexW(nullptr, TRUE, to_utf16(names.mutex).c_str()));
   if (!parts->mutex) {
@@ -145,7 +138,6 @@ std::optional<InstanceClaim> claim_single_instance(const std::string& identifier
     }
   }
 
-  parts->receiver = std::make_unique<Receiver>(Receiver{std::move(on_handoff)});
   parts->module = GetModuleHandleW(nullptr);
   parts->window_class = to_utf16(names.window_class);
   WNDCLASSEXW window_class{};
@@ -161,10 +153,10 @@ std::optional<InstanceClaim> claim_single_instance(const std::string& identifier
   // Message-only: never shown, never in the taskbar, found only by FindWindowEx(HWND_MESSAGE).
   parts->window =
       CreateWindowExW(0, parts->window_class.c_str(), to_utf16(names.window_title).c_str(), 0, 0, 0,
-                      0, 0, HWND_MESSAGE, nullptr, parts->module, parts->receiver.get());
+                      0, 0, HWND_MESSAGE, nullptr, parts->module, parts.get());
   if (parts->window == nullptr)
     say_single_instance_off(last_error_text("the window " + names.window_title));
   return InstanceClaim(std::move(parts));
 }
 
-}  // namespace shell::win32
+}  // namespace shell

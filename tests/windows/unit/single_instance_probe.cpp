@@ -13,30 +13,30 @@
 #include <string>
 #include <vector>
 
-#include "shell/win32/single_instance.hpp"
+#include "shell/win32/instance_claim_parts.hpp"
 
 int main(int argc, char** argv) {
   if (argc < 3) return 64;
   const std::string identifier = argv[1];
   const std::string mode = argv[2];
   bool handed_over = false;
-  auto claim = shell::win32::claim_single_instance(
-      identifier, [&](const std::vector<std::string>& args, const std::string& cwd) {
-        std::string lines = "cwd=" + cwd + "\n";
-        for (const std::string& arg : args) lines += "arg=" + arg + "\n";
-        if (std::FILE* file = std::fopen(argv[3], "wb")) {
-          std::fwrite(lines.data(), 1, lines.size(), file);
-          std::fclose(file);
-        }
-        handed_over = true;
-        // A sent message is handled inside GetMessage, which would go on waiting.
-        PostQuitMessage(0);
-      });
+  std::optional<shell::InstanceClaim> claim = shell::claim_single_instance(identifier);
   if (mode == "check") return claim ? 3 : 0;
   if (!claim) return 2;
+  claim->parts().on_handoff = [&](const std::vector<std::string>& args, const std::string& cwd) {
+    std::string lines = "cwd=" + cwd + "\n";
+    for (const std::string& arg : args) lines += "arg=" + arg + "\n";
+    if (std::FILE* file = std::fopen(argv[3], "wb")) {
+      std::fwrite(lines.data(), 1, lines.size(), file);
+      std::fclose(file);
+    }
+    handed_over = true;
+    // A sent message is handled inside GetMessage, which would go on waiting.
+    PostQuitMessage(0);
+  };
   // No hand-off window (Wine may refuse the first window while a new prefix starts): a first
   // instance that can take no hand-off says so at once instead of waiting for one.
-  if (!claim->takes_handoffs()) return 4;
+  if (!claim->parts().takes_handoffs()) return 4;
   if (argc < 4) return 64;
   MSG message;
   while (!handed_over && GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);

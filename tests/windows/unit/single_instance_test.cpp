@@ -1,7 +1,7 @@
 // The single-instance facility between processes: the probe (single_instance_probe.cpp) plays
 // the other launch.
 
-#include "shell/win32/single_instance.hpp"
+#include "shell/win32/instance_claim_parts.hpp"
 
 #include <windows.h>
 
@@ -18,7 +18,16 @@
 
 namespace {
 
-using shell::win32::claim_single_instance;
+using shell::InstanceClaim;
+using shell::win32::HandoffCallback;
+
+// This process's check, its hand-offs given to `on_handoff`.
+std::optional<InstanceClaim> claim_single_instance(const std::string& id,
+                                                   HandoffCallback on_handoff) {
+  std::optional<InstanceClaim> claim = shell::claim_single_instance(id);
+  if (claim) claim->parts().on_handoff = std::move(on_handoff);
+  return claim;
+}
 using shell::win32::to_utf16;
 using shell::win32::UniqueHandle;
 
@@ -129,7 +138,7 @@ TEST(Win32SingleInstance, AMutexLeftByAKilledFirstInstanceIsTakenOver) {
   int handoffs = 0;
   auto claim = claim_single_instance(id, [&](const auto&, const auto&) { ++handoffs; });
   ASSERT_TRUE(claim.has_value());
-  EXPECT_TRUE(claim->takes_handoffs());
+  EXPECT_TRUE(claim->parts().takes_handoffs());
   // And it is the first instance: the next launch hands over to it.
   EXPECT_EQ(Probe::start(id + " check").exit_status(), 0u);
   EXPECT_EQ(handoffs, 1);

@@ -13,7 +13,7 @@
 #include "core/page_state.hpp"
 #include "gtk/bridge/pending_replies.hpp"
 #include "gtk/signal_connection.hpp"
-#include "shell/gtk/app.hpp"
+#include "shell/platform/app.hpp"
 
 namespace shell {
 

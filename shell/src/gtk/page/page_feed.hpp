@@ -22,7 +22,7 @@
 #include "gtk/page/permission_prompt.hpp"
 #include "gtk/signal_connection.hpp"
 #include "gtk/window/window_notice.hpp"
-#include "shell/gtk/app.hpp"
+#include "shell/platform/app.hpp"
 
 namespace shell {
 

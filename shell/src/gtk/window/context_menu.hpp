@@ -13,7 +13,7 @@
 
 #include "gtk/gobject_ref.hpp"
 #include "gtk/signal_connection.hpp"
-#include "shell/gtk/app.hpp"
+#include "shell/platform/app.hpp"
 
 namespace shell {
 

@@ -27,7 +27,7 @@
 #include "gtk/window/window_keys.hpp"
 #include "gtk/window/window_notice.hpp"
 #include "gtk/window/window_occlusion.hpp"
-#include "shell/gtk/app.hpp"
+#include "shell/platform/app.hpp"
 
 namespace shell {
 

@@ -6,7 +6,7 @@
 #include "gtk/web_context.hpp"
 #include "gtk/window/shell_window.hpp"
 #include "shell/core/url.hpp"
-#include "shell/gtk/app.hpp"
+#include "shell/platform/app.hpp"
 
 namespace shell {
 

@@ -1,7 +1,7 @@
 // The portable half of the builders: collecting the pieces. Building the application and its
 // windows is the platform backend's work.
 
-#include "shell/gtk/app.hpp"
+#include "shell/platform/app.hpp"
 
 namespace shell {
 
@@ -16,6 +16,10 @@ void AppBuilder::plugin(std::unique_ptr<Plugin> plugin) {
 void AppBuilder::setup(SetupStep step) { setup_ = std::move(step); }
 
 Result<void> AppBuilder::command(CommandDef def) { return commands_.add(std::move(def)); }
+
+void AppBuilder::bridge_object(std::string global_name) { bridge_object_ = std::move(global_name); }
+
+void AppBuilder::local_scheme(std::string scheme) { local_scheme_ = std::move(scheme); }
 
 WindowBuilder::WindowBuilder(App& app, WindowDecl decl) : app_(app), decl_(std::move(decl)) {}
 
