@@ -112,6 +112,6 @@ foreach(test_file IN LISTS windows_e2e_tests)
 endforeach()
 
 # The Windows backend's layer: it sees the core and itself, and the core sees none of it.
-layer_check(win32_includes_core_and_win32 shell_win32 shell/win32/single_instance.hpp compiles)
+layer_check(win32_includes_core_and_win32 shell_win32 shell/win32/instance_claim_parts.hpp compiles)
 layer_check(win32_sees_core_sources shell_win32 core/handoff_message.hpp compiles)
 layer_check(core_includes_no_win32_source shell_core win32/utf16.hpp refused)

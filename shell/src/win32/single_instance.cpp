@@ -16,6 +16,7 @@ namespace shell {
 
 using win32::current_launch;
 using win32::to_utf16;
+using win32::UniqueHandle;
 using win32::windows_error_text;
 
 namespace {

@@ -14,7 +14,7 @@ TEXT = ("Could not find the WebView2 Runtime.\n\n"
         f'Make sure it is installed or download it from <a href="{DOWNLOAD}">{DOWNLOAD}</a>\n\n'
         "You may have it installed on another user account, but it is not available for this "
         "one.\n")
-STDERR = "Failed to setup app: error encountered during setup hook: the WebView2 Runtime is not installed\n"
+STDERR = "Failed to setup app: error encountered during setup hook: the WebView2 Runtime is not installed"
 
 
 class MissingRuntime(WineTestCase):
