@@ -25,12 +25,19 @@ set_target_properties(quillmarch-studio PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PR
 find_program(MAKENSIS_EXECUTABLE makensis REQUIRED)
 set(QUILLMARCH_INSTALLER ${PROJECT_BINARY_DIR}/quillmarch-studio-${PROJECT_VERSION}-setup.exe)
 set(installer_script ${CMAKE_CURRENT_LIST_DIR}/packaging/windows/installer.nsi)
+# The web view's loader and its licence go beside the program, when the build has the SDK.
+set(installer_webview2)
+if(QUILLMARCH_WINDOWS_WEBVIEW2_SDK)
+  set(installer_webview2 -DWEBVIEW2_LOADER=${QUILLMARCH_WEBVIEW2_LOADER}
+                         -DWEBVIEW2_LICENSE=${QUILLMARCH_WEBVIEW2_LICENSE})
+endif()
 add_custom_command(
   OUTPUT ${QUILLMARCH_INSTALLER}
   COMMAND ${MAKENSIS_EXECUTABLE} -V2 -DPROGRAM=$<TARGET_FILE:quillmarch-studio>
           -DICON=${CMAKE_CURRENT_LIST_DIR}/icons/icon.ico -DVERSION=${PROJECT_VERSION}
-          -DOUTFILE=${QUILLMARCH_INSTALLER} ${installer_script}
+          -DOUTFILE=${QUILLMARCH_INSTALLER} ${installer_webview2} ${installer_script}
   DEPENDS quillmarch-studio ${installer_script} ${CMAKE_CURRENT_LIST_DIR}/icons/icon.ico
+          ${QUILLMARCH_WEBVIEW2_LOADER}
   COMMENT "Making the installer ${QUILLMARCH_INSTALLER}"
   VERBATIM)
 add_custom_target(quillmarch-studio-installer ALL DEPENDS ${QUILLMARCH_INSTALLER})

@@ -31,6 +31,28 @@ windows_prebuilt_library(PkgConfig::ICU "${QUILLMARCH_WINDOWS_ICU}" icuuc icudat
 set_property(TARGET PkgConfig::ICU PROPERTY INTERFACE_COMPILE_DEFINITIONS U_STATIC_IMPLEMENTATION)
 windows_prebuilt_library(PkgConfig::BROTLI "${QUILLMARCH_WINDOWS_BROTLI}" brotlidec brotlicommon)
 
+# The WebView2 SDK (scripts/windows/fetch-webview2-sdk.sh): the package Microsoft.Web.WebView2,
+# restored into a folder with build/native/include/WebView2.h and build/native/x64/
+# WebView2Loader.dll. Empty, the build has no web view parts and no tests of them.
+set(QUILLMARCH_WINDOWS_WEBVIEW2_SDK "" CACHE PATH
+    "The Microsoft.Web.WebView2 package, restored; empty: no web view parts")
+if(QUILLMARCH_WINDOWS_WEBVIEW2_SDK)
+  set(QUILLMARCH_WEBVIEW2_LOADER ${QUILLMARCH_WINDOWS_WEBVIEW2_SDK}/build/native/x64/WebView2Loader.dll)
+  set(QUILLMARCH_WEBVIEW2_LICENSE ${QUILLMARCH_WINDOWS_WEBVIEW2_SDK}/LICENSE.txt)
+  foreach(file ${QUILLMARCH_WINDOWS_WEBVIEW2_SDK}/build/native/include/WebView2.h
+               ${QUILLMARCH_WEBVIEW2_LOADER} ${QUILLMARCH_WEBVIEW2_LICENSE})
+    if(NOT EXISTS ${file})
+      message(FATAL_ERROR "${file} is missing: scripts/build-windows.sh fetches the WebView2 SDK")
+    endif()
+  endforeach()
+  # The SDK's header with its own warnings, not ours; it includes "EventToken.h", which MinGW-w64
+  # spells eventtoken.h: shell/include/webview2_sdk has the name.
+  add_library(webview2_sdk INTERFACE IMPORTED)
+  target_include_directories(webview2_sdk SYSTEM INTERFACE
+                             ${QUILLMARCH_WINDOWS_WEBVIEW2_SDK}/build/native/include
+                             ${PROJECT_SOURCE_DIR}/shell/include/webview2_sdk)
+endif()
+
 # nlohmann-json is headers alone: the build machine's, through a folder that shows only them, so
 # that no other header of the build machine can come in.
 find_path(NLOHMANN_JSON_INCLUDE_DIR nlohmann/json.hpp PATHS /usr/include NO_DEFAULT_PATH
@@ -59,6 +81,13 @@ include(${CMAKE_CURRENT_LIST_DIR}/host_tools.cmake)
 
 add_subdirectory(shell)
 include(${PROJECT_SOURCE_DIR}/app/windows.cmake)
+# The program loads the SDK's WebView2Loader.dll from its own folder: it goes beside it.
+if(QUILLMARCH_WINDOWS_WEBVIEW2_SDK)
+  add_custom_command(TARGET quillmarch-studio POST_BUILD
+                     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${QUILLMARCH_WEBVIEW2_LOADER}
+                             $<TARGET_FILE_DIR:quillmarch-studio>
+                     VERBATIM)
+endif()
 # Report export: the same sources as on Linux, on the Win32 layer behind the face.
 include(${PROJECT_SOURCE_DIR}/app/export.cmake)
 

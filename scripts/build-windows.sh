@@ -28,10 +28,28 @@ windows_dependency() {
 icu=$(windows_dependency icu) || exit 1
 brotli=$(windows_dependency brotli) || exit 1
 
+# The WebView2 SDK, the package Microsoft.Web.WebView2 of this version, restored with the .NET
+# SDK's dotnet client once into the same cache. Without the client the build goes on without the
+# window (install-windows-deps.sh has said so); on CI, where the client is, that is an error.
+webview2_version=1.0.4314.35
+webview2=""
+if command -v dotnet >/dev/null; then
+  webview2=$cache/webview2-$webview2_version
+  if [ ! -d "$webview2" ]; then
+    echo "Fetching the WebView2 SDK $webview2_version into $webview2" >&2
+    scripts/windows/fetch-webview2-sdk.sh "$webview2" "$webview2_version" ||
+      { echo "Fetching the WebView2 SDK failed" >&2; exit 1; }
+  fi
+elif [ "${CI:-}" = true ]; then
+  echo "CI builds the WebView2 window: the dotnet client is missing" >&2
+  exit 1
+fi
+
 build=build-windows
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLMARCH_WERROR=ON \
-  -DQUILLMARCH_WINDOWS_ICU="$icu" -DQUILLMARCH_WINDOWS_BROTLI="$brotli" >/dev/null
+  -DQUILLMARCH_WINDOWS_ICU="$icu" -DQUILLMARCH_WINDOWS_BROTLI="$brotli" \
+  -DQUILLMARCH_WINDOWS_WEBVIEW2_SDK="$webview2" >/dev/null
 nice -n 15 cmake --build "$build" -j2
 
 if [ "${1:-}" = test ]; then

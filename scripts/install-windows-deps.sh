@@ -71,3 +71,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+# The window's WebView2 SDK is a NuGet package, fetched by build-windows.sh with the .NET SDK's
+# dotnet client, which Debian does not package.
+command -v dotnet >/dev/null ||
+  echo "the WebView2 window needs the .NET SDK's dotnet client to fetch the Microsoft.Web.WebView2 package; building without it" >&2

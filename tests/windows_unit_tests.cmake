@@ -115,3 +115,8 @@ endforeach()
 layer_check(win32_includes_core_and_win32 shell_win32 shell/win32/instance_claim_parts.hpp compiles)
 layer_check(win32_sees_core_sources shell_win32 core/handoff_message.hpp compiles)
 layer_check(core_includes_no_win32_source shell_core win32/utf16.hpp refused)
+
+# The WebView2 glue and the stand-in runtime (windows/webview2_tests.cmake), with the SDK only.
+if(QUILLMARCH_WINDOWS_WEBVIEW2_SDK)
+  include(${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2_tests.cmake)
+endif()

@@ -50,18 +50,6 @@ TEST(CopiedHandoff, DecodesBothFormsAndReadsNothingOfAnythingElse) {
   }
 }
 
-TEST(WebViewRuntime, AnInstalledRuntimeHasARecordedVersionOtherThanZeros) {
-  struct Case {
-    std::string version;
-    bool installed;
-  } cases[] = {
-      {"120.0.2210.144", true}, {"1.0", true}, {"", false}, {"0.0.0.0", false}, {"0.0.0.1", true},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(shell::web_view_runtime::names_installed_runtime(c.version), c.installed)
-        << c.version;
-}
-
 TEST(WebViewRuntime, TheMissingRuntimeTextIsThreeParagraphsWithTheDownloadLink) {
   EXPECT_STREQ(shell::web_view_runtime::kMissingRuntimeTitle, "Error");
   EXPECT_EQ(shell::web_view_runtime::missing_runtime_text(),

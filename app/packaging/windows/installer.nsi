@@ -4,6 +4,9 @@
 ;   ICON      the application icon (.ico)
 ;   VERSION   the version, such as 0.1.4
 ;   OUTFILE   the installer to write
+; and, in a build with the WebView2 SDK:
+;   WEBVIEW2_LOADER   the SDK's WebView2Loader.dll, which the program loads from its own folder
+;   WEBVIEW2_LICENSE  the SDK's licence, which a copy of the loader carries
 ; It needs no administrator: the program goes into the user's own programs folder, with a
 ; Start-menu entry and an uninstaller listed among the user's apps. Uninstalling removes what
 ; the installer put there and nothing else: the user's settings, the page's data and the
@@ -20,6 +23,8 @@ SetCompressor /SOLID lzma
 !define UNINSTALLER "uninstall.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\com.quillmarch.studio"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
+!define LOADER_FILE "WebView2Loader.dll"
+!define LOADER_LICENSE_FILE "WebView2Loader.LICENSE.txt"
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -56,6 +61,10 @@ FunctionEnd
 Section "Install"
   SetOutPath "$INSTDIR"
   File "/oname=${PROGRAM_FILE}" "${PROGRAM}"
+!ifdef WEBVIEW2_LOADER
+  File "/oname=${LOADER_FILE}" "${WEBVIEW2_LOADER}"
+  File "/oname=${LOADER_LICENSE_FILE}" "${WEBVIEW2_LICENSE}"
+!endif
   WriteUninstaller "$INSTDIR\${UNINSTALLER}"
   CreateShortcut "${SHORTCUT}" "$INSTDIR\${PROGRAM_FILE}" "" "$INSTDIR\${PROGRAM_FILE}" 0
 
@@ -73,6 +82,8 @@ SectionEnd
 Section "Uninstall"
   Delete "${SHORTCUT}"
   Delete "$INSTDIR\${PROGRAM_FILE}"
+  Delete "$INSTDIR\${LOADER_FILE}"
+  Delete "$INSTDIR\${LOADER_LICENSE_FILE}"
   Delete "$INSTDIR\${UNINSTALLER}"
   ; Only when empty: a file the user put there stays, with its folder.
   RMDir "$INSTDIR"

@@ -2,10 +2,6 @@
 
 namespace shell::web_view_runtime {
 
-bool names_installed_runtime(std::string_view version) {
-  return !version.empty() && version != "0.0.0.0";
-}
-
 std::string missing_runtime_text() {
   const std::string address = kDownloadAddress;
   return "Could not find the WebView2 Runtime.\n\n"

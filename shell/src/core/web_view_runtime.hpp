@@ -1,15 +1,10 @@
 #pragma once
-// What the program decides about the system web view's runtime (WebView2): whether a version
-// its installer recorded names an installed runtime, and the dialog shown when none is.
+// What the program shows about the system web view's runtime (WebView2): the dialog shown when
+// none is installed.
 
 #include <string>
-#include <string_view>
 
 namespace shell::web_view_runtime {
-
-// Whether `version`, the "pv" value of the runtime's client registry key, names an installed
-// runtime: the runtime's installer leaves it empty or "0.0.0.0" when the runtime is gone.
-bool names_installed_runtime(std::string_view version);
 
 // The runtime's download page, the one link of the missing-runtime dialog.
 inline constexpr const char* kDownloadAddress =

@@ -11,4 +11,7 @@ namespace shell::win32 {
 // " (os error <code>)"; "unknown error" where the system has no message for it.
 std::string windows_error_text(DWORD code);
 
+// The system's message for the COM result `result`, as above, then " (HRESULT 0x<8 hex digits>)".
+std::string hresult_text(HRESULT result);
+
 }  // namespace shell::win32

@@ -24,29 +24,13 @@ TEST(KnownFolders, TheProfileIsTheUsersFolderOfTheSystem) {
   EXPECT_TRUE(attributes & FILE_ATTRIBUTE_DIRECTORY) << *folder;
 }
 
-TEST(WebViewRuntime, IsFoundOnlyByAVersionItsInstallerRecorded) {
+// This test program has no WebView2Loader.dll beside it: whatever the registry records, the
+// runtime cannot be created, so it counts as missing.
+TEST(WebViewRuntime, IsMissingWithoutTheLoaderBesideTheProgram) {
   const wchar_t* key =
       L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
-  RegDeleteTreeW(HKEY_CURRENT_USER, key);
-  EXPECT_EQ(shell::win32::installed_web_view_runtime(), std::nullopt);
-
-  struct Case {
-    std::wstring version;
-    std::optional<std::string> found;
-  } cases[] = {
-      {L"", std::nullopt},
-      {L"0.0.0.0", std::nullopt},
-      {L"120.0.2210.144", "120.0.2210.144"},
-  };
-  for (const Case& c : cases) {
-    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"pv", REG_SZ, c.version.c_str(),
-                              static_cast<DWORD>((c.version.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
-    EXPECT_EQ(shell::win32::installed_web_view_runtime(), c.found);
-  }
-  // A value of another type is no version.
-  const DWORD number = 120;
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"pv", REG_DWORD, &number, sizeof number),
+  const wchar_t version[] = L"120.0.2210.144";
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, key, L"pv", REG_SZ, version, sizeof version),
             ERROR_SUCCESS);
   EXPECT_EQ(shell::win32::installed_web_view_runtime(), std::nullopt);
   RegDeleteTreeW(HKEY_CURRENT_USER, key);

@@ -8,11 +8,10 @@
 
 namespace shell::win32 {
 
-// The version of the runtime installed for this user or for the whole machine, as its
-// installer records it: the value "pv" of the runtime's client key
-// Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}, in
-// HKEY_LOCAL_MACHINE (its 32-bit view) and in HKEY_CURRENT_USER. Nothing when neither names an
-// installed runtime, or either cannot be read: every failure to find it counts as missing.
+// The version of the runtime this user can run, as the loader beside the program finds it
+// (shell/win32/web_view_loader.hpp): the runtime the program's environment would be created on.
+// Nothing when the loader is missing or finds no runtime: every failure to find it counts as
+// missing.
 std::optional<std::string> installed_web_view_runtime();
 
 // Shows the missing-runtime task dialog (core/web_view_runtime.hpp: title "Error", the error
