@@ -1,31 +1,9 @@
 #include "shell/platform/profile_folder.hpp"
 
-#include <windows.h>
-// After windows.h, which they need.
-#include <knownfolders.h>
-#include <shlobj.h>
-
-#include <memory>
-
-#include "shell/win32/utf16.hpp"
+#include "shell/win32/known_folder.hpp"
 
 namespace shell {
-namespace {
 
-std::optional<std::string> known_folder(const KNOWNFOLDERID& id) {
-  struct CoTaskMemFreeing {
-    void operator()(wchar_t* memory) const { CoTaskMemFree(memory); }
-  };
-  wchar_t* path = nullptr;
-  const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &path);
-  // The caller frees the buffer even when the call fails.
-  std::unique_ptr<wchar_t, CoTaskMemFreeing> owned(path);
-  if (FAILED(result) || path == nullptr || *path == L'\0') return std::nullopt;
-  return win32::to_utf8(path);
-}
-
-}  // namespace
-
-std::optional<std::string> profile_folder() { return known_folder(FOLDERID_Profile); }
+std::optional<std::string> profile_folder() { return win32::known_folder(FOLDERID_Profile); }
 
 }  // namespace shell

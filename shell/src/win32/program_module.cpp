@@ -14,7 +14,8 @@ Result<std::wstring> program_folder() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0) return fail("the program's own path: " + win32::windows_error_text(GetLastError()));
+    if (length == 0)
+      return fail("the program's own path: " + win32::windows_error_text(GetLastError()));
     if (length < path.size()) {
       path.resize(length);
       break;

@@ -52,8 +52,8 @@ Result<void> App::Impl::create_task_window() {
   // A class left registered by an earlier application of this process is as good.
   if (RegisterClassExW(&window_class) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
     return fail("the main thread's task window cannot be registered");
-  task_window = CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                module, this);
+  task_window =
+      CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, this);
   if (task_window == nullptr) return fail("the main thread's task window cannot be made");
   return success();
 }
@@ -71,6 +71,20 @@ void App::Impl::run_tasks() {
   }
 }
 
+void App::Impl::window_closed(App& app, const std::string& label) {
+  if (auto it = windows.find(label); it != windows.end()) {
+    // The window is inside its own callback: keep it until the clean-up.
+    closed_windows.push_back(std::move(it->second));
+    windows.erase(it);
+  }
+  if (!windows.empty()) return;
+  if (!loop_ended) {
+    loop_ended = true;
+    PostQuitMessage(0);
+  }
+  begin_closing(app);
+}
+
 void App::Impl::begin_closing(App& app) {
   if (closing) return;
   closing = true;
@@ -79,6 +93,7 @@ void App::Impl::begin_closing(App& app) {
 
 void App::Impl::clean_up() {
   windows.clear();
+  closed_windows.clear();
   HWND window = nullptr;
   {
     std::lock_guard<std::mutex> hold(tasks_lock);

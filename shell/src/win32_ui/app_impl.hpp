@@ -31,6 +31,7 @@ struct App::Impl {
   std::string local_scheme;
 
   std::map<std::string, std::unique_ptr<Window>, std::less<>> windows;
+  std::vector<std::unique_ptr<Window>> closed_windows;  // freed outside their callbacks
   bool com_initialized = false;
   bool closing = false;
   bool loop_ended = false;
@@ -44,6 +45,8 @@ struct App::Impl {
 
   // Makes the task window; false with the reason when the system refuses it.
   Result<void> create_task_window();
+  // Called when the user closed a window; ends the loop once no window is left.
+  void window_closed(App& app, const std::string& label);
   // Runs the tasks queued so far, each behind the firewall.
   void run_tasks();
   // Tells each plug-in once that the application closes (Plugin::closing).

@@ -20,8 +20,7 @@ class SingleInstancePlugin final : public Plugin {
 
   Result<PluginOutcome> initialize(App& app) override {
     claim_->parts().on_handoff = [&app, on_activation = on_activation_](
-                                     const std::vector<std::string>& args,
-                                     const std::string& cwd) {
+                                     const std::vector<std::string>& args, const std::string& cwd) {
       // While the missing-runtime dialog shows, a later launch brings it forward.
       (void)win32::raise_missing_runtime_dialog();
       // Windows has no launcher's token: the launch allowed this process to take the front.
