@@ -204,6 +204,39 @@ TEST(PagePolicy, RedirectHopsOfTheTopDocumentAreJudgedEachAndAFramesAreNot) {
   EXPECT_EQ(window.policy.page().kind, shell::PageKind::Home);
 }
 
+// An engine that names the frame of each navigation (WebView2): no announcement is needed, a
+// frame's load never reaches the rule, and the local content stays the program's alone.
+TEST(PagePolicy, AnEngineThatNamesTheFrameIsBelievedWithoutAnnouncements) {
+  Window window;
+  auto named = [](const char* what, std::string address, bool top, bool redirect, Verdict verdict,
+                  std::vector<PageAction> actions) {
+    return Step{what,
+                [=](PagePolicy& p, std::int64_t now) {
+                  shell::NavigationAsked event = navigation(address, kStart);
+                  event.top_document = top;
+                  event.redirect = redirect;
+                  return p.navigation_asked(event, now);
+                },
+                verdict, std::move(actions)};
+  };
+  run(window,
+      {
+          program_start(),
+          named("the program's own load", kStart, true, false, Verdict::Proceed,
+                {act(Kind::TellPlaced, kStart)}),
+          commit(kStart),
+          named("the top document's hop elsewhere", kOther, true, true, Verdict::Refuse, {}),
+          named("a frame's load elsewhere", kOther, false, false, Verdict::Proceed,
+                {act(Kind::TellUnplaced, kOther)}),
+          named("a frame's load of the error page", kErrorPage, false, false, Verdict::Refuse, {}),
+          named("the top document's load of the error page", kErrorPage, true, false,
+                Verdict::Refuse, {}),
+          named("the top document's own load, unannounced", kRoom, true, false, Verdict::Proceed,
+                {act(Kind::TellPlaced, kRoom)}),
+      });
+  EXPECT_EQ(window.asked, (std::vector<std::string>{kStart, kOther, kRoom}));
+}
+
 TEST(PagePolicy, TheErrorPageReplacesItselfAndOnlyTheProgramReachesIt) {
   Window window;
   const std::string refused_1 = error_page(LoadErrorKind::Refused, "Connection refused", 1);

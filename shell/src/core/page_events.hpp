@@ -13,11 +13,13 @@
 
 namespace shell {
 
-// The engine is about to start a navigation (of the top document or of a frame: it does not
-// say which).
+// The engine is about to start a navigation, of the top document or of a frame.
 struct NavigationAsked {
   std::string address;
-  std::string view_address;   // the address the view shows now
+  std::string view_address;  // the address the view shows now
+  // Whether the engine says it is the top document's navigation; nothing when it does not say
+  // (the policy then tells by the top document's announcements).
+  std::optional<bool> top_document;
   bool redirect = false;      // a server redirect of a load already under way (a hop)
   bool user_gesture = false;  // the user's click or key started it
   bool back_forward = false;  // a move through the history

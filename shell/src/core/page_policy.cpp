@@ -167,9 +167,20 @@ bool PagePolicy::guard_navigation(const NavigationAsked& event, std::int64_t now
   facts.redirect = event.redirect;
   facts.view_address = event.view_address;
   facts.top_load_pending = page_.loading;
-  facts.announced = !facts.redirect && marks_.take(address, now_us);
-  const bool program_own = facts.announced && program_marks_.take(address, now_us);
-  const bool top_document = is_top_document_navigation(facts);
+  bool program_own = false;
+  bool top_document = false;
+  if (event.top_document) {
+    // The engine names the frame: the top document's navigations need no announcement, and
+    // the program's own are those it marked.
+    top_document = *event.top_document;
+    const bool own_start = top_document && !facts.redirect;
+    if (own_start) (void)marks_.take(address, now_us);
+    program_own = own_start && program_marks_.take(address, now_us);
+  } else {
+    facts.announced = !facts.redirect && marks_.take(address, now_us);
+    program_own = facts.announced && program_marks_.take(address, now_us);
+    top_document = is_top_document_navigation(facts);
+  }
   if (is_local(address)) {
     // The program's own pages: never a page's way in, whoever asks (the rule is not asked).
     if (!local_allowed(address, program_own)) return false;

@@ -4,26 +4,29 @@
 
 #include <optional>
 
+#include "core/page_policy.hpp"
+#include "core/top_document_script.hpp"
 #include "shell/webview2/environment.hpp"
-#include "shell/webview2/event_registration.hpp"
 #include "shell/win32/utf16.hpp"
 #include "win32_ui/frame.hpp"
-#include "core/top_document_script.hpp"
+#include "win32_ui/page_feed.hpp"
 
 namespace shell {
 
 namespace {
 
 using webview2::ComPtr;
-using webview2::EventRegistration;
 
 class WebViewWindow final : public Window {
  public:
   WebViewWindow(WebViewWindowPlan plan, std::function<void()> closed)
-      : plan_(std::move(plan)), closed_(std::move(closed)) {}
+      : plan_(std::move(plan)),
+        closed_(std::move(closed)),
+        policy_(policy_settings(plan_), plan_.navigation),
+        feed_(policy_, plan_.decl.label, plan_.new_window) {}
 
   ~WebViewWindow() override {
-    registrations_.clear();
+    feed_.disconnect();
     if (controller_) controller_->Close();
   }
 
@@ -37,7 +40,7 @@ class WebViewWindow final : public Window {
     };
     events.destroyed = [this] {
       // The runtime's objects go with the window, before the owner hears of it.
-      registrations_.clear();
+      feed_.disconnect();
       if (controller_) controller_->Close();
       controller_.Reset();
       view_.Reset();
@@ -51,9 +54,7 @@ class WebViewWindow final : public Window {
     if (Result<void> set = set_up_view(); !set) return set;
     controller_->put_Bounds(frame_->inner());
     if (plan_.decl.visible) frame_->show(plan_.decl.focus);
-    const std::wstring start = win32::to_utf16(plan_.decl.url);
-    if (HRESULT result = view_->Navigate(start.c_str()); FAILED(result))
-      return fail("the window " + plan_.decl.label + " cannot load " + plan_.decl.url);
+    feed_.start();
     return success();
   }
 
@@ -103,8 +104,7 @@ class WebViewWindow final : public Window {
                 controller_ = std::move(controller.value());
                 if (FAILED(controller_->get_CoreWebView2(&view_)) || !view_)
                   pending->outcome = fail("the window " + plan_.decl.label + " has no web view");
-                else
-                  pending->outcome = success();
+                else pending->outcome = success();
               });
         });
     MSG message;
@@ -114,8 +114,7 @@ class WebViewWindow final : public Window {
         pending->abandoned = true;
         // The quit is for the application's loop: it stays in the queue for it.
         if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
-        return fail("the program ended while the window " + plan_.decl.label +
-                    " was being made");
+        return fail("the program ended while the window " + plan_.decl.label + " was being made");
       }
       TranslateMessage(&message);
       DispatchMessageW(&message);
@@ -135,53 +134,15 @@ class WebViewWindow final : public Window {
       if (FAILED(view_->AddScriptToExecuteOnDocumentCreated(script.c_str(), nullptr)))
         return fail("the window " + plan_.decl.label + " cannot take its page scripts");
     }
-    Result<EventRegistration> navigation = webview2::subscribe(
-        view_.Get(), &ICoreWebView2::add_NavigationStarting,
-        &ICoreWebView2::remove_NavigationStarting, IID_ICoreWebView2NavigationStartingEventHandler,
-        "a navigation's start",
-        [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-          navigation_starting(args);
-        });
-    SHELL_RETURN_IF_FAILED(navigation);
-    registrations_.push_back(std::move(navigation.value()));
-    Result<EventRegistration> new_window = webview2::subscribe(
-        view_.Get(), &ICoreWebView2::add_NewWindowRequested,
-        &ICoreWebView2::remove_NewWindowRequested,
-        IID_ICoreWebView2NewWindowRequestedEventHandler, "a new window's request",
-        [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-          new_window_requested(args);
-        });
-    SHELL_RETURN_IF_FAILED(new_window);
-    registrations_.push_back(std::move(new_window.value()));
-    return success();
+    return feed_.connect(view_);
   }
 
-  // The top document's navigations go to the navigation hook before they start.
-  void navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
-    Result<std::string> address =
-        webview2::read_text(args, &ICoreWebView2NavigationStartingEventArgs::get_Uri,
-                            "a navigation's address");
-    if (!address) {
-      args->put_Cancel(TRUE);
-      return;
-    }
-    std::optional<Url> url = Url::parse(*address);
-    const bool allowed = url && (!plan_.navigation || plan_.navigation(*url));
-    if (!allowed) args->put_Cancel(TRUE);
-  }
-
-  // Never a second window: the request is handled here, and the hook may open its address
-  // elsewhere.
-  void new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args) {
-    args->put_Handled(TRUE);
-    Result<std::string> address = webview2::read_text(
-        args, &ICoreWebView2NewWindowRequestedEventArgs::get_Uri, "a new window's address");
-    if (!address || !plan_.new_window) return;
-    std::optional<Url> url = Url::parse(*address);
-    if (!url) return;
-    NewWindowRequest request;
-    request.opener_label = plan_.decl.label;
-    (void)plan_.new_window(*url, request);
+  static PagePolicySettings policy_settings(const WebViewWindowPlan& plan) {
+    PagePolicySettings settings;
+    settings.start_address = plan.decl.url;
+    settings.local_scheme = plan.local_scheme;
+    // Permission requests are refused without a question in this window so far.
+    return settings;
   }
 
   WebViewWindowPlan plan_;
@@ -190,7 +151,8 @@ class WebViewWindow final : public Window {
   ComPtr<ICoreWebView2Environment> environment_;
   ComPtr<ICoreWebView2Controller> controller_;
   ComPtr<ICoreWebView2> view_;
-  std::vector<EventRegistration> registrations_;
+  PagePolicy policy_;
+  PageFeed feed_;
 };
 
 }  // namespace

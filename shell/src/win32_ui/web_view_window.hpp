@@ -18,6 +18,8 @@ struct WebViewWindowPlan {
   NavigationHook navigation;
   NewWindowHook new_window;
   bool developer_tools = false;
+  std::string local_scheme;  // of the program's own pages
+
   std::string user_data_folder;  // the web view's profile; empty: the runtime's default
 };
 

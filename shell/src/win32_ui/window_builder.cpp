@@ -44,6 +44,7 @@ Result<Window*> WindowBuilder::build() {
   plan.navigation = navigation_;
   plan.new_window = new_window_;
   plan.developer_tools = developer_tools_;
+  plan.local_scheme = impl.local_scheme;
   plan.user_data_folder = user_data_folder(impl.context);
   const std::string label = decl_.label;
   Result<std::unique_ptr<Window>> window = build_web_view_window(
