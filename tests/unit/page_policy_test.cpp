@@ -225,7 +225,8 @@ TEST(PagePolicy, AnEngineThatNamesTheFrameIsBelievedWithoutAnnouncements) {
           named("the program's own load", kStart, true, false, Verdict::Proceed,
                 {act(Kind::TellPlaced, kStart)}),
           commit(kStart),
-          named("the top document's hop elsewhere", kOther, true, true, Verdict::Refuse, {}),
+          named("the top document's hop elsewhere", "https://other.example/hop", true, true,
+                Verdict::Refuse, {}),
           named("a frame's load elsewhere", kOther, false, false, Verdict::Proceed,
                 {act(Kind::TellUnplaced, kOther)}),
           named("a frame's load of the error page", kErrorPage, false, false, Verdict::Refuse, {}),
@@ -234,7 +235,27 @@ TEST(PagePolicy, AnEngineThatNamesTheFrameIsBelievedWithoutAnnouncements) {
           named("the top document's own load, unannounced", kRoom, true, false, Verdict::Proceed,
                 {act(Kind::TellPlaced, kRoom)}),
       });
-  EXPECT_EQ(window.asked, (std::vector<std::string>{kStart, kOther, kRoom}));
+  EXPECT_EQ(window.asked, (std::vector<std::string>{kStart, "https://other.example/hop", kRoom}));
+
+  // The requests the engine may send: those of navigations let go ahead, lately.
+  const std::int64_t later = 9 * kSecond;
+  struct Case {
+    const char* what;
+    std::string address;
+    std::int64_t now;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {"the studio page", kStart, later, true},
+      {"the studio page, with a fragment", kStart + "#top", later, true},
+      {"a frame's load let go ahead", kOther, later, true},
+      {"the top document's hop refused", "https://other.example/hop", later, false},
+      {"the error page, refused to both", kErrorPage, later, false},
+      {"an address no navigation asked for", "https://third.example/", later, false},
+      {"the studio page, long after", kStart, later + PagePolicy::kLetThroughUs, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(window.policy.document_request_allowed(c.address, c.now), c.allowed) << c.what;
 }
 
 TEST(PagePolicy, TheErrorPageReplacesItselfAndOnlyTheProgramReachesIt) {

@@ -15,6 +15,8 @@ add_custom_command(
           ICoreWebView2NavigationStartingEventArgs ICoreWebView2NavigationCompletedEventArgs
           ICoreWebView2NewWindowRequestedEventArgs ICoreWebView2WebMessageReceivedEventArgs
           ICoreWebView2PermissionRequestedEventArgs ICoreWebView2ProcessFailedEventArgs
+          ICoreWebView2WebResourceRequestedEventArgs ICoreWebView2WebResourceRequest
+          ICoreWebView2WebResourceResponse
   DEPENDS ${standin_sources}/make_stubs.py ${webview2_header}
   VERBATIM)
 

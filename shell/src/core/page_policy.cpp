@@ -58,8 +58,21 @@ void PagePolicy::program_load(const std::string& address, std::int64_t now_us, P
 PageAnswer PagePolicy::navigation_asked(const NavigationAsked& event, std::int64_t now_us) {
   PageAnswer answer;
   if (error_page_reload(event, now_us, answer)) return answer;
-  if (!guard_navigation(event, now_us, answer)) answer.verdict = Verdict::Refuse;
+  if (!guard_navigation(event, now_us, answer)) {
+    answer.verdict = Verdict::Refuse;
+    return answer;
+  }
+  if (let_through_.size() == kLetThroughCapacity) let_through_.pop_front();
+  let_through_.push_back({event.address, now_us});
   return answer;
+}
+
+bool PagePolicy::document_request_allowed(std::string_view address, std::int64_t now_us) const {
+  for (const LetThrough& allowed : let_through_) {
+    if (now_us - allowed.time_us > kLetThroughUs || now_us < allowed.time_us) continue;
+    if (same_document_address(allowed.address, address)) return true;
+  }
+  return false;
 }
 
 PageAnswer PagePolicy::response_asked(const ResponseAsked& event, std::int64_t now_us) {

@@ -39,6 +39,7 @@
 // address, after 2, 4 ... up to 30 s; at once on the network's return and on its own reload.
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -114,6 +115,13 @@ class PagePolicy {
   // The origin whose answer decides a permission request of `kind` (nothing: the list of
   // devices), or nothing: refused without a question (core/permission_asker.hpp).
   std::optional<std::string> permission_asker(std::optional<PermissionKind> kind) const;
+  // Whether the engine may send a document request (of the top document or of a frame) for
+  // `address`: only for a navigation the policy let go ahead in the last kLetThroughUs, since
+  // an engine may begin the request while it asks about the navigation.
+  bool document_request_allowed(std::string_view address, std::int64_t now_us) const;
+  static constexpr std::int64_t kLetThroughUs = 60'000'000;
+  static constexpr std::size_t kLetThroughCapacity = 64;
+
   // Whether a download the engine began may go on: only from the top document of the home
   // origin, for an address of that origin, and not a frame's load turned into one.
   bool download_allowed(const DownloadAsked& event) const;
@@ -154,6 +162,12 @@ class PagePolicy {
   std::string failed_;  // the address that failed; empty while a working page is shown
   int failures_ = 0;    // failed tries in a row
   bool try_planned_ = false;
+
+  struct LetThrough {
+    std::string address;
+    std::int64_t time_us;
+  };
+  std::deque<LetThrough> let_through_;  // the navigations let go ahead, oldest first
 
   std::optional<std::int64_t> last_recovery_us_;  // the last reload after a crash
   InputFacts input_facts_;

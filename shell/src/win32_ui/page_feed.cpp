@@ -62,7 +62,9 @@ PageFeed::PageFeed(PagePolicy& policy, std::string window_label, NewWindowHook o
 
 PageFeed::~PageFeed() { disconnect(); }
 
-Result<void> PageFeed::connect(ComPtr<ICoreWebView2> view) {
+Result<void> PageFeed::connect(ComPtr<ICoreWebView2Environment> environment,
+                               ComPtr<ICoreWebView2> view) {
+  environment_ = std::move(environment);
   view_ = std::move(view);
   auto keep = [this](Result<EventRegistration> registration) -> Result<void> {
     SHELL_RETURN_IF_FAILED(registration);
@@ -117,6 +119,19 @@ Result<void> PageFeed::connect(ComPtr<ICoreWebView2> view) {
         [this](ICoreWebView2*, ICoreWebView2PermissionRequestedEventArgs* args) {
           permission_requested(args);
         }));
+  // The runtime may begin a document's request while it asks about the navigation: every
+  // document request comes here first, and one of a navigation not let go ahead is answered
+  // here and never sent.
+  if (kept)
+    kept = keep(webview2::subscribe(
+        v, &ICoreWebView2::add_WebResourceRequested, &ICoreWebView2::remove_WebResourceRequested,
+        IID_ICoreWebView2WebResourceRequestedEventHandler, "a document's request",
+        [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+          resource_requested(args);
+        }));
+  if (kept &&
+      FAILED(v->AddWebResourceRequestedFilter(L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT)))
+    kept = fail("the documents' requests cannot be watched");
   if (!kept) disconnect();
   return kept;
 }
@@ -124,6 +139,7 @@ Result<void> PageFeed::connect(ComPtr<ICoreWebView2> view) {
 void PageFeed::disconnect() {
   registrations_.clear();
   view_.Reset();
+  environment_.Reset();
 }
 
 void PageFeed::start() { carry_out(policy_.start(now())); }
@@ -237,8 +253,8 @@ void PageFeed::new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* ar
   if (SUCCEEDED(args->QueryInterface(IID_ICoreWebView2NewWindowRequestedEventArgs3,
                                      reinterpret_cast<void**>(frame_args.GetAddressOf()))) &&
       frame_args && SUCCEEDED(frame_args->get_OriginalSourceFrameInfo(&frame)) && frame) {
-    if (Result<std::string> source =
-            webview2::read_text(frame.Get(), &ICoreWebView2FrameInfo::get_Source, "a frame's address"))
+    if (Result<std::string> source = webview2::read_text(
+            frame.Get(), &ICoreWebView2FrameInfo::get_Source, "a frame's address"))
       event.referer = *source;
   }
   carry_out(policy_.new_window_asked(event, now()));
@@ -247,6 +263,27 @@ void PageFeed::new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* ar
 void PageFeed::permission_requested(ICoreWebView2PermissionRequestedEventArgs* args) {
   // No question is put to the user in this window yet: every request is refused.
   args->put_State(COREWEBVIEW2_PERMISSION_STATE_DENY);
+}
+
+void PageFeed::resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args) {
+  COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
+  if (FAILED(args->get_ResourceContext(&context)) ||
+      context != COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT)
+    return;
+  ComPtr<ICoreWebView2WebResourceRequest> request;
+  std::optional<std::string> address;
+  if (SUCCEEDED(args->get_Request(&request)) && request) {
+    if (Result<std::string> uri = webview2::read_text(
+            request.Get(), &ICoreWebView2WebResourceRequest::get_Uri, "a request's address"))
+      address = std::move(*uri);
+  }
+  if (address && policy_.document_request_allowed(*address, now())) return;
+  // An empty refusal of the program's own: nothing leaves for the address.
+  ComPtr<ICoreWebView2WebResourceResponse> refusal;
+  if (!environment_ ||
+      FAILED(environment_->CreateWebResourceResponse(nullptr, 403, L"Forbidden", L"", &refusal)) ||
+      !refusal || FAILED(args->put_Response(refusal.Get())))
+    std::fprintf(stderr, "a document's request could not be stopped\n");
 }
 
 void PageFeed::carry_out(const PageAnswer& answer) {

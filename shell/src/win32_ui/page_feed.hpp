@@ -26,7 +26,8 @@ class PageFeed {
   // Registers for the web view's events. Failure: the first registration the runtime refused
   // ("<event> cannot be registered: ..."): a window whose navigations could not be judged is
   // not built.
-  Result<void> connect(webview2::ComPtr<ICoreWebView2> view);
+  Result<void> connect(webview2::ComPtr<ICoreWebView2Environment> environment,
+                       webview2::ComPtr<ICoreWebView2> view);
   // Removes every registration; nothing reaches the policy afterwards.
   void disconnect();
   // The window's first load.
@@ -39,6 +40,7 @@ class PageFeed {
   void process_failed(ICoreWebView2ProcessFailedEventArgs* args);
   void new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);
   void permission_requested(ICoreWebView2PermissionRequestedEventArgs* args);
+  void resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
 
   void carry_out(const PageAnswer& answer);
   void carry_out(const PageAction& action);
@@ -47,6 +49,7 @@ class PageFeed {
   PagePolicy& policy_;
   std::string window_label_;
   NewWindowHook open_elsewhere_;
+  webview2::ComPtr<ICoreWebView2Environment> environment_;
   webview2::ComPtr<ICoreWebView2> view_;
   std::vector<webview2::EventRegistration> registrations_;
   // The address of each top-document navigation under way, by the runtime's navigation id,

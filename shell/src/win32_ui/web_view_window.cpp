@@ -134,7 +134,7 @@ class WebViewWindow final : public Window {
       if (FAILED(view_->AddScriptToExecuteOnDocumentCreated(script.c_str(), nullptr)))
         return fail("the window " + plan_.decl.label + " cannot take its page scripts");
     }
-    return feed_.connect(view_);
+    return feed_.connect(environment_, view_);
   }
 
   static PagePolicySettings policy_settings(const WebViewWindowPlan& plan) {

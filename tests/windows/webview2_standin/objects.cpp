@@ -281,6 +281,78 @@ class WebMessageArgs final : public Com<StubICoreWebView2WebMessageReceivedEvent
   const std::wstring string_;
 };
 
+class WebResourceRequest final : public Com<StubICoreWebView2WebResourceRequest> {
+ public:
+  explicit WebResourceRequest(std::wstring uri)
+      : Com(IID_ICoreWebView2WebResourceRequest, "WebResourceRequest"), uri_(std::move(uri)) {}
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return answer_text(uri_, uri); }
+
+ private:
+  const std::wstring uri_;
+};
+
+// A response the program made (Environment::CreateWebResourceResponse).
+class WebResourceResponse final : public Com<StubICoreWebView2WebResourceResponse> {
+ public:
+  explicit WebResourceResponse(int status)
+      : Com(IID_ICoreWebView2WebResourceResponse, "WebResourceResponse"), status_(status) {}
+  HRESULT STDMETHODCALLTYPE get_StatusCode(int* status) override {
+    if (status == nullptr) return E_POINTER;
+    *status = status_;
+    return S_OK;
+  }
+
+ private:
+  const int status_;
+};
+
+class WebResourceArgs final : public Com<StubICoreWebView2WebResourceRequestedEventArgs> {
+ public:
+  explicit WebResourceArgs(const nlohmann::json& event)
+      : Com(IID_ICoreWebView2WebResourceRequestedEventArgs, "WebResourceRequestedEventArgs"),
+        request_(new WebResourceRequest(utf16(event.value("uri", "")))),
+        context_(event.value("context", 1)) {}
+  ~WebResourceArgs() override {
+    request_->Release();
+    if (response_ != nullptr) response_->Release();
+  }
+  HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override {
+    if (request == nullptr) return E_POINTER;
+    request_->AddRef();
+    *request = request_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** response) override {
+    if (response == nullptr) return E_POINTER;
+    if (response_ != nullptr) response_->AddRef();
+    *response = response_;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override {
+    if (response != nullptr) response->AddRef();
+    if (response_ != nullptr) response_->Release();
+    response_ = response;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* context) override {
+    if (context == nullptr) return E_POINTER;
+    *context = static_cast<COREWEBVIEW2_WEB_RESOURCE_CONTEXT>(context_);
+    return S_OK;
+  }
+  // The status of the response the program gave, or nothing: the request goes out.
+  nlohmann::json response_status() const {
+    int status = 0;
+    if (response_ == nullptr || FAILED(response_->get_StatusCode(&status))) return nullptr;
+    return status;
+  }
+
+ private:
+  WebResourceRequest* request_;
+  ICoreWebView2WebResourceResponse* response_ = nullptr;
+  const int context_;
+};
+
 class PermissionArgs final : public Com<StubICoreWebView2PermissionRequestedEventArgs> {
  public:
   explicit PermissionArgs(const nlohmann::json& event)
@@ -458,6 +530,11 @@ class WebView final : public Com<StubICoreWebView2> {
       invoke_all(WebMessageReceived_, static_cast<ICoreWebView2*>(this), args.object);
       return nlohmann::json::object();
     }
+    if (name == "WebResourceRequested") {
+      Owned args(new WebResourceArgs(event));
+      invoke_all(WebResourceRequested_, static_cast<ICoreWebView2*>(this), args.object);
+      return {{"response", args->response_status()}};
+    }
     if (name == "PermissionRequested") {
       Owned args(new PermissionArgs(event));
       invoke_all(PermissionRequested_, static_cast<ICoreWebView2*>(this), args.object);
@@ -552,6 +629,18 @@ class Environment final : public Com<StubICoreWebView2Environment> {
       }
       handler->Release();
     });
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE
+  CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                            ICoreWebView2WebResourceResponse** response) override {
+    record({{"call", "CreateWebResourceResponse"},
+            {"status", status},
+            {"content", content != nullptr},
+            {"reason", utf8(reason)},
+            {"headers", utf8(headers)}});
+    if (response == nullptr) return E_POINTER;
+    *response = new WebResourceResponse(status);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* version) override {

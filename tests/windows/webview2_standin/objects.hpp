@@ -27,6 +27,8 @@ HRESULT available_version(LPWSTR* version);
 //   {"fire": "WebMessageReceived", "source", "json", "string" (absent: not a string)} -> {}
 //   {"fire": "PermissionRequested", "uri", "kind", "user_initiated"} -> {"state"}
 //   {"fire": "ProcessFailed", "kind"}                       -> {}
+//   {"fire": "WebResourceRequested", "uri", "context" (1: a document)}
+//                                       -> {"response": the status the program answered, or null}
 // {"error": "<why>"} when there is no web view or the event is unknown.
 nlohmann::json fire(const nlohmann::json& event);
 
