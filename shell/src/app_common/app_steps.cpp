@@ -6,6 +6,8 @@
 
 namespace shell {
 
+namespace {
+
 Result<PluginOutcome> initialize_plugin(Plugin& plugin, App& app) {
   try {
     return plugin.initialize(app);
@@ -14,6 +16,24 @@ Result<PluginOutcome> initialize_plugin(Plugin& plugin, App& app) {
   } catch (...) {
     return fail("plug-in " + plugin.name() + " failed");
   }
+}
+
+}  // namespace
+
+Result<void> initialize_plugins(App& app, std::vector<std::unique_ptr<Plugin>>& plugins) {
+  for (std::unique_ptr<Plugin>& plugin : plugins) {
+    Result<PluginOutcome> outcome = initialize_plugin(*plugin, app);
+    SHELL_RETURN_IF_FAILED(outcome);
+    if (outcome->exit_process) {
+      app.quit(outcome->exit_code);
+      break;
+    }
+  }
+  return success();
+}
+
+void tell_plugins_closing(App& app, std::vector<std::unique_ptr<Plugin>>& plugins) {
+  for (auto& plugin : plugins) plugin->closing(app);
 }
 
 void run_setup_step(App& app, const SetupStep& step) {

@@ -45,7 +45,7 @@ void App::Impl::offer_download(WebKitDownload* download) {
 void App::Impl::begin_closing(App& app) {
   if (closing) return;
   closing = true;
-  for (auto& plugin : plugins) plugin->closing(app);
+  tell_plugins_closing(app, plugins);
 }
 
 void App::Impl::clean_up() {

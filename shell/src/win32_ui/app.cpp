@@ -88,7 +88,7 @@ void App::Impl::window_closed(App& app, const std::string& label) {
 void App::Impl::begin_closing(App& app) {
   if (closing) return;
   closing = true;
-  for (auto& plugin : plugins) plugin->closing(app);
+  tell_plugins_closing(app, plugins);
 }
 
 void App::Impl::clean_up() {

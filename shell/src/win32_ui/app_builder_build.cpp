@@ -29,14 +29,8 @@ Result<std::unique_ptr<App>> AppBuilder::build(Context context) && {
   if (Result<void> tasks = impl->create_task_window(); !tasks) return std::move(tasks).take_error();
 
   std::unique_ptr<App> app(new App(std::move(impl)));
-  for (std::unique_ptr<Plugin>& plugin : app->impl().plugins) {
-    Result<PluginOutcome> outcome = initialize_plugin(*plugin, *app);
-    SHELL_RETURN_IF_FAILED(outcome);
-    if (outcome->exit_process) {
-      app->quit(outcome->exit_code);
-      break;
-    }
-  }
+  if (Result<void> plugins = initialize_plugins(*app, app->impl().plugins); !plugins)
+    return std::move(plugins).take_error();
   return app;
 }
 
