@@ -5,6 +5,7 @@
 
 #include "shell/win32/utf16.hpp"
 #include "shell/win32/web_view_loader.hpp"
+#include "webview2/environment_options.hpp"
 #include "win32/error_text.hpp"
 
 namespace shell::webview2 {
@@ -34,6 +35,11 @@ constexpr const char* kControllerFailed = "the WebView2 controller cannot be cre
 }  // namespace
 
 void create_environment(const std::string& user_data_folder, EnvironmentCreated done) {
+  create_environment(user_data_folder, {}, std::move(done));
+}
+
+void create_environment(const std::string& user_data_folder,
+                        const std::vector<std::string>& own_schemes, EnvironmentCreated done) {
   auto finish = once(std::move(done));
   Result<win32::WebViewLoader> loader = win32::web_view_loader();
   if (!loader)
@@ -44,8 +50,8 @@ void create_environment(const std::string& user_data_folder, EnvironmentCreated 
         finish(answer(result, environment, kEnvironmentFailed));
       });
   const std::wstring folder = win32::to_utf16(user_data_folder);
-  const HRESULT result =
-      loader->create_environment(nullptr, folder.c_str(), nullptr, handler.Get());
+  const HRESULT result = loader->create_environment(
+      nullptr, folder.c_str(), make_environment_options(own_schemes).Get(), handler.Get());
   if (FAILED(result))
     finish(Result<ComPtr<ICoreWebView2Environment>>(
         fail(kEnvironmentFailed + win32::hresult_text(result))));

@@ -4,7 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <shlwapi.h>
+
 #include <cstdio>
+#include <exception>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -47,6 +52,34 @@ LoadErrorKind fault_of(COREWEBVIEW2_WEB_ERROR_STATUS status) {
   }
 }
 
+// What the error page shows as the fault's detail.
+std::string fault_text(COREWEBVIEW2_WEB_ERROR_STATUS status) {
+  static constexpr const char* kTexts[] = {
+      "unknown error",
+      "certificate issued for another host",
+      "certificate expired",
+      "client certificate rejected",
+      "certificate revoked",
+      "certificate invalid",
+      "server unreachable",
+      "timed out",
+      "invalid server response",
+      "connection aborted",
+      "connection reset",
+      "disconnected",
+      "cannot connect",
+      "host name not resolved",
+      "cancelled",
+      "redirect failed",
+      "unexpected error",
+      "authentication required",
+      "proxy authentication required",
+  };
+  const auto index = static_cast<std::size_t>(status);
+  if (index < std::size(kTexts)) return kTexts[index];
+  return "error " + std::to_string(static_cast<int>(status));
+}
+
 bool flag(HRESULT (STDMETHODCALLTYPE ICoreWebView2NavigationStartingEventArgs::*get)(BOOL*),
           ICoreWebView2NavigationStartingEventArgs* args) {
   BOOL value = FALSE;
@@ -55,10 +88,23 @@ bool flag(HRESULT (STDMETHODCALLTYPE ICoreWebView2NavigationStartingEventArgs::*
 
 }  // namespace
 
-PageFeed::PageFeed(PagePolicy& policy, std::string window_label, NewWindowHook open_elsewhere)
+namespace {
+
+// The feeds whose try is planned, by their timer: a thread's timer carries no data of its own.
+std::map<UINT_PTR, PageFeed*>& planned_tries() {
+  static std::map<UINT_PTR, PageFeed*> feeds;
+  return feeds;
+}
+
+}  // namespace
+
+PageFeed::PageFeed(PagePolicy& policy, std::string window_label, NewWindowHook open_elsewhere,
+                   std::string local_scheme, const LocalContent* local_content)
     : policy_(policy),
       window_label_(std::move(window_label)),
-      open_elsewhere_(std::move(open_elsewhere)) {}
+      open_elsewhere_(std::move(open_elsewhere)),
+      local_scheme_(std::move(local_scheme)),
+      local_content_(local_content) {}
 
 PageFeed::~PageFeed() { disconnect(); }
 
@@ -132,11 +178,18 @@ Result<void> PageFeed::connect(ComPtr<ICoreWebView2Environment> environment,
   if (kept &&
       FAILED(v->AddWebResourceRequestedFilter(L"*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT)))
     kept = fail("the documents' requests cannot be watched");
+  // The local content is served here, whatever asks for it.
+  const std::wstring local = win32::to_utf16(local_scheme_ + "://*");
+  if (kept && local_content_ != nullptr &&
+      FAILED(
+          v->AddWebResourceRequestedFilter(local.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL)))
+    kept = fail("the local content cannot be served");
   if (!kept) disconnect();
   return kept;
 }
 
 void PageFeed::disconnect() {
+  cancel_try();
   registrations_.clear();
   view_.Reset();
   environment_.Reset();
@@ -219,7 +272,7 @@ void PageFeed::navigation_completed(ICoreWebView2NavigationCompletedEventArgs* a
     event.failure = LoadFailure::Deliberate;
   } else {
     event.failure = LoadFailure::Fault;
-    event.error = LoadError{fault_of(status), "WebView2 error " + std::to_string(status)};
+    event.error = LoadError{fault_of(status), fault_text(status)};
   }
   carry_out(policy_.load_failed(event, now()));
 }
@@ -267,9 +320,8 @@ void PageFeed::permission_requested(ICoreWebView2PermissionRequestedEventArgs* a
 
 void PageFeed::resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args) {
   COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL;
-  if (FAILED(args->get_ResourceContext(&context)) ||
-      context != COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT)
-    return;
+  (void)args->get_ResourceContext(&context);
+  const bool document = context == COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT;
   ComPtr<ICoreWebView2WebResourceRequest> request;
   std::optional<std::string> address;
   if (SUCCEEDED(args->get_Request(&request)) && request) {
@@ -277,13 +329,78 @@ void PageFeed::resource_requested(ICoreWebView2WebResourceRequestedEventArgs* ar
             request.Get(), &ICoreWebView2WebResourceRequest::get_Uri, "a request's address"))
       address = std::move(*uri);
   }
-  if (address && policy_.document_request_allowed(*address, now())) return;
-  // An empty refusal of the program's own: nothing leaves for the address.
-  ComPtr<ICoreWebView2WebResourceResponse> refusal;
-  if (!environment_ ||
-      FAILED(environment_->CreateWebResourceResponse(nullptr, 403, L"Forbidden", L"", &refusal)) ||
-      !refusal || FAILED(args->put_Response(refusal.Get())))
-    std::fprintf(stderr, "a document's request could not be stopped\n");
+  const std::string local_prefix = local_scheme_ + "://";
+  const bool local = address && address->rfind(local_prefix, 0) == 0;
+  // A document only for a navigation the policy let go ahead (the local content's pages, the
+  // program's own loads, among them); what local pages load, only while a local page is the
+  // top document.
+  const bool allowed = document ? address && policy_.document_request_allowed(*address, now())
+                                : !local || policy_.page().address.rfind(local_prefix, 0) == 0;
+  if (!allowed) {
+    // An empty refusal of the program's own: nothing leaves for the address.
+    if (!respond(args, 403, "", "text/plain"))
+      std::fprintf(stderr, "a request the page policy refused could not be stopped\n");
+    return;
+  }
+  if (!local) return;
+  std::optional<Url> url = Url::parse(*address);
+  Result<LocalContent::Response> page =
+      local_content_ != nullptr && url && url->hostname() == "localhost"
+          ? local_content_->serve(url->pathname())
+          : Result<LocalContent::Response>(fail("no local content at " + *address));
+  // The body and its type, nothing else: no content-security policy and no extra header.
+  const bool answered = page ? respond(args, 200, page->body, page->content_type)
+                             : respond(args, 404, page.error(), "text/plain; charset=utf-8");
+  if (!answered) std::fprintf(stderr, "a page of the local content could not be served\n");
+}
+
+bool PageFeed::respond(ICoreWebView2WebResourceRequestedEventArgs* args, int status,
+                       const std::string& body, const std::string& content_type) {
+  if (!environment_) return false;
+  ComPtr<IStream> stream;
+  stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(body.data()),
+                                  static_cast<UINT>(body.size())));
+  if (!stream) return false;
+  const wchar_t* reason = status == 200 ? L"OK" : status == 403 ? L"Forbidden" : L"Not Found";
+  const std::wstring headers = win32::to_utf16("Content-Type: " + content_type);
+  ComPtr<ICoreWebView2WebResourceResponse> response;
+  return SUCCEEDED(environment_->CreateWebResourceResponse(stream.Get(), status, reason,
+                                                           headers.c_str(), &response)) &&
+         response && SUCCEEDED(args->put_Response(response.Get()));
+}
+
+void PageFeed::schedule_try(int seconds) {
+  cancel_try();
+  try_timer_ = SetTimer(nullptr, 0, static_cast<UINT>(seconds) * 1000u, try_due);
+  if (try_timer_ == 0) {
+    std::fprintf(stderr, "the error page's next try could not be planned\n");
+    return;
+  }
+  planned_tries()[try_timer_] = this;
+}
+
+void PageFeed::cancel_try() {
+  if (try_timer_ == 0) return;
+  KillTimer(nullptr, try_timer_);
+  planned_tries().erase(try_timer_);
+  try_timer_ = 0;
+}
+
+// A C edge: nothing thrown leaves it.
+void CALLBACK PageFeed::try_due(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  auto found = planned_tries().find(timer);
+  if (found == planned_tries().end()) return;
+  PageFeed* feed = found->second;
+  planned_tries().erase(found);
+  feed->try_timer_ = 0;
+  try {
+    feed->carry_out(feed->policy_.try_due(now()));
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "the error page's try failed: %s\n", e.what());
+  } catch (...) {
+    std::fprintf(stderr, "the error page's try failed\n");
+  }
 }
 
 void PageFeed::carry_out(const PageAnswer& answer) {
@@ -310,9 +427,8 @@ void PageFeed::carry_out(const PageAction& action) {
     // The runtime names the frame of each navigation itself: nothing to tell its processes.
     case Kind::TellPlaced:
     case Kind::TellUnplaced: return;
-    // No error page is shown in this window yet, so no try is ever planned.
-    case Kind::ScheduleTry:
-    case Kind::CancelTry: return;
+    case Kind::ScheduleTry: schedule_try(action.seconds); return;
+    case Kind::CancelTry: cancel_try(); return;
     case Kind::OpenElsewhere: {
       if (!open_elsewhere_) return;
       if (std::optional<Url> url = Url::parse(action.address)) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/page_policy.hpp"
+#include "shell/core/local_content.hpp"
 #include "shell/platform/app.hpp"
 #include "shell/webview2/event_registration.hpp"
 #include "shell/webview2/handler.hpp"
@@ -18,7 +19,9 @@ namespace shell {
 class PageFeed {
  public:
   // `open_elsewhere`: the new-window hook, given the addresses the policy opens elsewhere.
-  PageFeed(PagePolicy& policy, std::string window_label, NewWindowHook open_elsewhere);
+  // `local_content`, served on `local_scheme` (registered with the environment), may be none.
+  PageFeed(PagePolicy& policy, std::string window_label, NewWindowHook open_elsewhere,
+           std::string local_scheme, const LocalContent* local_content);
   PageFeed(const PageFeed&) = delete;
   PageFeed& operator=(const PageFeed&) = delete;
   ~PageFeed();
@@ -41,6 +44,12 @@ class PageFeed {
   void new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);
   void permission_requested(ICoreWebView2PermissionRequestedEventArgs* args);
   void resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
+  // Answers `args` with `status` and `body` of `content_type`; false when the runtime refused.
+  bool respond(ICoreWebView2WebResourceRequestedEventArgs* args, int status,
+               const std::string& body, const std::string& content_type);
+  void schedule_try(int seconds);
+  void cancel_try();
+  static void CALLBACK try_due(HWND, UINT, UINT_PTR timer, DWORD);
 
   void carry_out(const PageAnswer& answer);
   void carry_out(const PageAction& action);
@@ -49,6 +58,9 @@ class PageFeed {
   PagePolicy& policy_;
   std::string window_label_;
   NewWindowHook open_elsewhere_;
+  std::string local_scheme_;
+  const LocalContent* local_content_;
+  UINT_PTR try_timer_ = 0;  // the error page's planned try, a timer of the thread
   webview2::ComPtr<ICoreWebView2Environment> environment_;
   webview2::ComPtr<ICoreWebView2> view_;
   std::vector<webview2::EventRegistration> registrations_;

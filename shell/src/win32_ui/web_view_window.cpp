@@ -23,7 +23,8 @@ class WebViewWindow final : public Window {
       : plan_(std::move(plan)),
         closed_(std::move(closed)),
         policy_(policy_settings(plan_), plan_.navigation),
-        feed_(policy_, plan_.decl.label, plan_.new_window) {}
+        feed_(policy_, plan_.decl.label, plan_.new_window, plan_.local_scheme,
+              plan_.local_content) {}
 
   ~WebViewWindow() override {
     feed_.disconnect();
@@ -86,7 +87,8 @@ class WebViewWindow final : public Window {
     };
     auto pending = std::make_shared<Pending>();
     webview2::create_environment(
-        plan_.user_data_folder, [this, pending](Result<ComPtr<ICoreWebView2Environment>> made) {
+        plan_.user_data_folder, {plan_.local_scheme},
+        [this, pending](Result<ComPtr<ICoreWebView2Environment>> made) {
           if (pending->abandoned) return;
           if (!made) {
             pending->outcome = std::move(made).take_error();
@@ -139,8 +141,11 @@ class WebViewWindow final : public Window {
 
   static PagePolicySettings policy_settings(const WebViewWindowPlan& plan) {
     PagePolicySettings settings;
-    settings.start_address = plan.decl.url;
+    settings.start_address = plan.start_address;
     settings.local_scheme = plan.local_scheme;
+    // The error page is the local content's: without it the runtime's own error text stands.
+    if (plan.local_content != nullptr) settings.error_page = plan.error_page;
+    settings.page_openable_local = plan.page_openable_local;
     // Permission requests are refused without a question in this window so far.
     return settings;
   }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "shell/core/local_content.hpp"
 #include "shell/platform/app.hpp"
 
 namespace shell {
@@ -18,7 +19,11 @@ struct WebViewWindowPlan {
   NavigationHook navigation;
   NewWindowHook new_window;
   bool developer_tools = false;
-  std::string local_scheme;  // of the program's own pages
+  std::string start_address;
+  std::string local_scheme;                     // of the program's own pages
+  const LocalContent* local_content = nullptr;  // what that scheme serves; none: nothing
+  std::string error_page;                       // its address; empty: the runtime's own error text
+  std::string page_openable_local;              // a local page pages may open; empty: none
 
   std::string user_data_folder;  // the web view's profile; empty: the runtime's default
 };

@@ -1,5 +1,6 @@
 // Building a window on Windows: on the system web view's runtime, looked for first.
 
+#include "app_common/window_addresses.hpp"
 #include "shell/platform/app.hpp"
 #include "shell/platform/external_programs.hpp"
 #include "shell/win32/known_folder.hpp"
@@ -38,7 +39,19 @@ Result<Window*> WindowBuilder::build() {
   if (impl.windows.count(decl_.label) != 0)
     return fail("a window labelled " + decl_.label + " exists already");
 #if SHELL_WEBVIEW2
+  Result<std::string> start = start_address(decl_, impl.local_scheme);
+  SHELL_RETURN_IF_FAILED(start);
+  Result<std::string> error_page =
+      optional_local_address(load_error_page_, impl.local_scheme, "load error page");
+  SHELL_RETURN_IF_FAILED(error_page);
+  Result<std::string> openable =
+      optional_local_address(page_openable_local_, impl.local_scheme, "local page");
+  SHELL_RETURN_IF_FAILED(openable);
   WebViewWindowPlan plan;
+  plan.start_address = std::move(start.value());
+  plan.local_content = impl.context.content;
+  plan.error_page = std::move(error_page.value());
+  plan.page_openable_local = std::move(openable.value());
   plan.decl = decl_;
   plan.scripts = scripts_;
   plan.navigation = navigation_;

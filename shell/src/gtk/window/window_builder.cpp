@@ -2,6 +2,7 @@
 #include <string>
 #include <utility>
 
+#include "app_common/window_addresses.hpp"
 #include "gtk/app_impl.hpp"
 #include "gtk/web_context.hpp"
 #include "gtk/window/shell_window.hpp"
@@ -12,14 +13,6 @@ namespace shell {
 
 namespace {
 
-// A path of the local content as an address of the shell's local origin.
-Result<std::string> local_address(std::string path, const std::string& local_scheme) {
-  if (path.empty() || path.front() != '/') path.insert(path.begin(), '/');
-  std::optional<Url> url = Url::parse(local_scheme + "://localhost" + path);
-  if (!url) return fail("not a valid path");
-  return url->href();
-}
-
 // Where the web view keeps page storage, as the web context names it.
 std::string data_folder(const WindowDecl& decl, const std::string& identifier) {
   gchar* folder = decl.data_directory
@@ -28,23 +21,6 @@ std::string data_folder(const WindowDecl& decl, const std::string& identifier) {
   std::string path(folder);
   g_free(folder);
   return path;
-}
-
-// The address a window starts on: an outside web address as declared, or a path of the
-// local content on the shell's local origin.
-Result<std::string> start_address(const WindowDecl& decl, const std::string& local_scheme) {
-  if (decl.url_is_external) {
-    std::optional<Url> url = Url::parse(decl.url);
-    if (!url)
-      return fail("the start address \"" + decl.url + "\" of window " + decl.label +
-                  " is not a web address");
-    return url->href();
-  }
-  Result<std::string> local = local_address(decl.url, local_scheme);
-  if (!local)
-    return fail("the local path \"" + decl.url + "\" of window " + decl.label +
-                " is not a valid path");
-  return local;
 }
 
 }  // namespace
@@ -65,27 +41,20 @@ Result<Window*> WindowBuilder::build() {
     web_context_plan = std::move(plan.value());
   }
 
-  std::string error_page;
-  if (!load_error_page_.empty()) {
-    Result<std::string> local = local_address(load_error_page_, impl.local_scheme);
-    if (!local) return fail("the load error page \"" + load_error_page_ + "\" is not a valid path");
-    error_page = std::move(local.value());
-  }
-
-  std::string openable;
-  if (!page_openable_local_.empty()) {
-    Result<std::string> local = local_address(page_openable_local_, impl.local_scheme);
-    if (!local) return fail("the local page \"" + page_openable_local_ + "\" is not a valid path");
-    openable = std::move(local.value());
-  }
+  Result<std::string> error_page =
+      optional_local_address(load_error_page_, impl.local_scheme, "load error page");
+  SHELL_RETURN_IF_FAILED(error_page);
+  Result<std::string> openable =
+      optional_local_address(page_openable_local_, impl.local_scheme, "local page");
+  SHELL_RETURN_IF_FAILED(openable);
 
   WindowParts parts{decl_,
                     std::move(address.value()),
                     scripts_,
                     navigation_,
                     new_window_,
-                    std::move(error_page),
-                    std::move(openable),
+                    std::move(error_page.value()),
+                    std::move(openable.value()),
                     open_link_label_,
                     developer_tools_,
                     permission_prompts_,

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "shell/core/result.hpp"
 #include "shell/webview2/handler.hpp"
@@ -24,6 +25,11 @@ using ControllerCreated = std::function<void(Result<ComPtr<ICoreWebView2Controll
 //   those of shell::win32::web_view_loader()
 //   "the WebView2 environment cannot be created: <system error of the runtime's answer>"
 void create_environment(const std::string& user_data_folder, EnvironmentCreated done);
+// The same, with the program's own URL schemes registered: secure, with an authority
+// (<scheme>://localhost/), reachable from no other origin; their requests come to the view's
+// WebResourceRequested once a filter names them.
+void create_environment(const std::string& user_data_folder,
+                        const std::vector<std::string>& own_schemes, EnvironmentCreated done);
 
 // Creates the web view's controller as a child of `parent`, as create_environment does. Failure:
 //   "the WebView2 controller cannot be created: <system error of the runtime's answer>"
