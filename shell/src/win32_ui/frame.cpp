@@ -47,9 +47,9 @@ Result<std::unique_ptr<Frame>> Frame::create(const WindowDecl& decl, Events even
   window_class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
   window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   window_class.lpszClassName = kFrameClass;
-  window_class.hIcon = static_cast<HICON>(
-      LoadImageW(module, MAKEINTRESOURCEW(kApplicationIcon), IMAGE_ICON,
-                 GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
+  window_class.hIcon = static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(kApplicationIcon),
+                                                     IMAGE_ICON, GetSystemMetrics(SM_CXICON),
+                                                     GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
   window_class.hIconSm = static_cast<HICON>(
       LoadImageW(module, MAKEINTRESOURCEW(kApplicationIcon), IMAGE_ICON,
                  GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
@@ -63,8 +63,10 @@ Result<std::unique_ptr<Frame>> Frame::create(const WindowDecl& decl, Events even
   if (!decl.decorations) frame->style_ = WS_POPUP | WS_CLIPCHILDREN;
   frame->extended_style_ = decl.always_on_top ? WS_EX_TOPMOST : 0;
   if (decl.skip_taskbar) frame->extended_style_ |= WS_EX_TOOLWINDOW;
-  if (decl.min_inner_size) frame->min_inner_ = {decl.min_inner_size->width, decl.min_inner_size->height};
-  if (decl.max_inner_size) frame->max_inner_ = {decl.max_inner_size->width, decl.max_inner_size->height};
+  if (decl.min_inner_size)
+    frame->min_inner_ = {decl.min_inner_size->width, decl.min_inner_size->height};
+  if (decl.max_inner_size)
+    frame->max_inner_ = {decl.max_inner_size->width, decl.max_inner_size->height};
 
   const SIZE outer = frame->outer_size({decl.inner_size.width, decl.inner_size.height});
   // Centred on the primary monitor's work area (the screen less the taskbar).
@@ -77,8 +79,9 @@ Result<std::unique_ptr<Frame>> Frame::create(const WindowDecl& decl, Events even
     y = decl.position->y;
   }
   const std::wstring title = win32::to_utf16(decl.title);
-  frame->window_ = CreateWindowExW(frame->extended_style_, kFrameClass, title.c_str(), frame->style_,
-                                   x, y, outer.cx, outer.cy, nullptr, nullptr, module, frame.get());
+  frame->window_ =
+      CreateWindowExW(frame->extended_style_, kFrameClass, title.c_str(), frame->style_, x, y,
+                      outer.cx, outer.cy, nullptr, nullptr, module, frame.get());
   if (frame->window_ == nullptr)
     return fail("the window " + decl.label +
                 " cannot be made: " + win32::windows_error_text(GetLastError()));
@@ -110,12 +113,17 @@ bool Frame::restore() {
 bool Frame::bring_to_front() {
   // A process may take the front only when the system allows it: the hand-off of a later
   // launch allows it (AllowSetForegroundWindow).
-  return SetForegroundWindow(window_) != FALSE;
+  if (!SetForegroundWindow(window_)) return false;
+  // Windows puts the foreground window on top by itself; Wine under an X window manager moves
+  // only the foreground, and raises the window when asked to.
+  SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return true;
 }
 
 LRESULT CALLBACK Frame::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
-    auto* frame = static_cast<Frame*>(reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams);
+    auto* frame =
+        static_cast<Frame*>(reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams);
     frame->window_ = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frame));
   }
@@ -139,7 +147,8 @@ LRESULT Frame::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_SIZE:
-      if (wparam != SIZE_MINIMIZED) run_event("resizing", [this] {
+      if (wparam != SIZE_MINIMIZED)
+        run_event("resizing", [this] {
           if (events_.resized) events_.resized(inner());
         });
       return 0;
@@ -155,8 +164,7 @@ LRESULT Frame::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
       run_event("closing", destroyed);
       return DefWindowProcW(window, message, wparam, lparam);
     }
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(window_, message, wparam, lparam);
 }

@@ -11,9 +11,9 @@ a recorder instead of a browser.
 
 Wine 8 tells the window manager neither the window's minimum size nor a change of the
 foreground window: a drag of the frame's corner goes below the minimum on the X side while
-the system holds it, and the window brought forward stays behind on the X side. So the window
-is made smaller from another program through the system (window_frame), and being in front is
-read as the system's foreground window.
+the system holds it, and the window manager keeps the other program's window active. So the
+window is made smaller from another program through the system (window_frame), and being in
+front is read as the system's foreground window and the window manager's stacking order.
 """
 
 import json
@@ -230,6 +230,8 @@ class StudioWindow(WineTestCase):
         second = self.start(self.program, name="second")
         self.assertEqual(second.wait(wine_session.TIMEOUT), 0, self.output("second"))
         self.wait_until(lambda: self.frame()["foreground"], "the studio window in front")
+        self.wait_until(lambda: x11.stacking_order(self.display)[-1] == window,
+                        "the studio window on top of the other")
         self.assertEqual(self.x_windows(TITLE), [str(window)])
         environments = [c for c in self.calls()
                         if c["call"] == "CreateCoreWebView2EnvironmentWithOptions"]
