@@ -94,8 +94,18 @@ gtest_discover_tests(win32_unit_tests DISCOVERY_TIMEOUT 120)
 add_executable(window_texts ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/window_texts.cpp)
 target_link_libraries(window_texts PRIVATE shell_win32)
 target_link_options(window_texts PRIVATE -municode)
+# window_frame reads a window's frame and the foreground, and sizes it as another program would.
+add_executable(window_frame ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/window_frame.cpp)
+target_link_options(window_frame PRIVATE -municode)
 find_package(Python3 3.11 REQUIRED COMPONENTS Interpreter)
 file(GLOB windows_e2e_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/test_*.py)
+# The studio window needs a web view runtime: the stand-in, built with the SDK alone.
+set(windows_e2e_standin)
+if(QUILLMARCH_WINDOWS_WEBVIEW2_SDK)
+  set(windows_e2e_standin --standin $<TARGET_FILE:webview2_standin>)
+else()
+  list(FILTER windows_e2e_tests EXCLUDE REGEX "/test_studio_window\\.py$")
+endif()
 foreach(test_file IN LISTS windows_e2e_tests)
   get_filename_component(test_name ${test_file} NAME_WE)
   # The interpreter by its path: a target would run through the Windows emulator.
@@ -104,6 +114,8 @@ foreach(test_file IN LISTS windows_e2e_tests)
                    --program $<TARGET_FILE:quillmarch-studio>
                    --installer ${QUILLMARCH_INSTALLER}
                    --window-texts $<TARGET_FILE:window_texts>
+                   --window-frame $<TARGET_FILE:window_frame>
+                   --manifest ${QUILLMARCH_MANIFEST_JSON} ${windows_e2e_standin}
                    --wine ${WINE64_EXECUTABLE} --wineserver ${WINESERVER_EXECUTABLE}
                    --work ${CMAKE_CURRENT_BINARY_DIR}/wine_e2e/${test_name})
   set_tests_properties(wine_e2e.${test_name} PROPERTIES LABELS wine-e2e TIMEOUT 600

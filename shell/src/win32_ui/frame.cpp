@@ -113,7 +113,11 @@ bool Frame::restore() {
 bool Frame::bring_to_front() {
   // A process may take the front only when the system allows it: the hand-off of a later
   // launch allows it (AllowSetForegroundWindow).
-  return SetForegroundWindow(window_) != FALSE;
+  if (!SetForegroundWindow(window_)) return false;
+  // Windows puts the foreground window on top by itself; Wine under an X window manager moves
+  // only the foreground, and raises the window when asked to.
+  SetWindowPos(window_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return true;
 }
 
 LRESULT CALLBACK Frame::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {

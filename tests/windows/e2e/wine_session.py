@@ -22,9 +22,11 @@ CONFIG = None
 
 def parse_config() -> argparse.Namespace:
     parser = argparse.ArgumentParser()
-    for name in ("--program", "--installer", "--window-texts", "--wine", "--wineserver",
-                 "--work"):
+    for name in ("--program", "--installer", "--window-texts", "--window-frame", "--manifest", "--wine",
+                 "--wineserver", "--work"):
         parser.add_argument(name, required=True)
+    # The stand-in WebView2 loader (tests/windows/webview2_standin/), in builds with the SDK.
+    parser.add_argument("--standin")
     config, rest = parser.parse_known_args()
     sys.argv[1:] = rest
     return config
