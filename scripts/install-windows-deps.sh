@@ -19,6 +19,9 @@ packages=(
   dpkg-dev
   # the installer (makensis)
   nsis
+  # the end-to-end tests under Wine: a display, a window manager, reading windows back,
+  # screenshots
+  xvfb openbox x11-utils xdotool imagemagick
 )
 
 sudo=""

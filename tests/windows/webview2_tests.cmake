@@ -16,7 +16,8 @@ add_custom_command(
           ICoreWebView2NewWindowRequestedEventArgs ICoreWebView2WebMessageReceivedEventArgs
           ICoreWebView2PermissionRequestedEventArgs ICoreWebView2ProcessFailedEventArgs
           ICoreWebView2WebResourceRequestedEventArgs ICoreWebView2WebResourceRequest
-          ICoreWebView2WebResourceResponse
+          ICoreWebView2WebResourceResponse ICoreWebView2NewWindowRequestedEventArgs3
+          ICoreWebView2FrameInfo ICoreWebView2ContentLoadingEventArgs
   DEPENDS ${standin_sources}/make_stubs.py ${webview2_header}
   VERBATIM)
 
@@ -40,14 +41,3 @@ layer_check(webview2_includes_win32 shell_webview2 shell/win32/web_view_loader.h
 layer_check(win32_includes_no_webview2 shell_win32 shell/webview2/handler.hpp refused)
 layer_check(core_includes_no_webview2 shell_core shell/webview2/handler.hpp refused)
 
-# The studio window on the stand-in runtime, end to end under Wine and Xvfb.
-add_test(NAME wine_e2e.standin_page_policy
-         COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_SOURCE_DIR}/windows/e2e/standin_page_policy.py
-                 --standin $<TARGET_FILE:webview2_standin>
-                 --program $<TARGET_FILE:quillmarch-studio>
-                 --installer ${QUILLMARCH_INSTALLER}
-                 --window-texts $<TARGET_FILE:window_texts>
-                 --wine ${WINE64_EXECUTABLE} --wineserver ${WINESERVER_EXECUTABLE}
-                 --work ${CMAKE_CURRENT_BINARY_DIR}/wine_e2e/standin_page_policy)
-set_tests_properties(wine_e2e.standin_page_policy PROPERTIES LABELS wine-e2e TIMEOUT 600
-                     ENVIRONMENT "WINEDEBUG=-all")

@@ -14,8 +14,7 @@ Result<std::string> local_address(std::string path, const std::string& local_sch
   return url->href();
 }
 
-Result<std::string> optional_local_address(const std::string& path,
-                                           const std::string& local_scheme,
+Result<std::string> optional_local_address(const std::string& path, const std::string& local_scheme,
                                            const std::string& what) {
   if (path.empty()) return std::string();
   Result<std::string> local = local_address(path, local_scheme);

@@ -14,8 +14,7 @@ Result<std::string> local_address(std::string path, const std::string& local_sch
 
 // The local page `path` as an address, or "" when there is no path. Fails with
 // "the <what> \"<path>\" is not a valid path".
-Result<std::string> optional_local_address(const std::string& path,
-                                           const std::string& local_scheme,
+Result<std::string> optional_local_address(const std::string& path, const std::string& local_scheme,
                                            const std::string& what);
 
 // The address a window starts on: an outside web address as declared, or a path of the local

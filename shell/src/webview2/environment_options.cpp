@@ -53,8 +53,9 @@ class Unknown {
   std::atomic<ULONG> references_{1};
 };
 
-class SchemeRegistration final : public ICoreWebView2CustomSchemeRegistration,
-                                 Unknown<SchemeRegistration, ICoreWebView2CustomSchemeRegistration> {
+class SchemeRegistration final
+    : public ICoreWebView2CustomSchemeRegistration,
+      Unknown<SchemeRegistration, ICoreWebView2CustomSchemeRegistration> {
  public:
   explicit SchemeRegistration(std::wstring name) : name_(std::move(name)) {}
 
@@ -68,7 +69,9 @@ class SchemeRegistration final : public ICoreWebView2CustomSchemeRegistration,
 
   HRESULT STDMETHODCALLTYPE get_SchemeName(LPWSTR* name) override { return give_text(name_, name); }
   // Its pages are secure contexts, as pages of an https origin are.
-  HRESULT STDMETHODCALLTYPE get_TreatAsSecure(BOOL* value) override { return give_flag(true, value); }
+  HRESULT STDMETHODCALLTYPE get_TreatAsSecure(BOOL* value) override {
+    return give_flag(true, value);
+  }
   HRESULT STDMETHODCALLTYPE put_TreatAsSecure(BOOL) override { return E_NOTIMPL; }
   // No other origin may request its pages.
   HRESULT STDMETHODCALLTYPE GetAllowedOrigins(UINT32* count, LPWSTR** origins) override {
@@ -136,13 +139,14 @@ class Options final : public ICoreWebView2EnvironmentOptions,
     auto** array = static_cast<ICoreWebView2CustomSchemeRegistration**>(
         CoTaskMemAlloc(schemes_.size() * sizeof(ICoreWebView2CustomSchemeRegistration*)));
     if (array == nullptr) return E_OUTOFMEMORY;
-    for (std::size_t i = 0; i < schemes_.size(); ++i) array[i] = new SchemeRegistration(schemes_[i]);
+    for (std::size_t i = 0; i < schemes_.size(); ++i)
+      array[i] = new SchemeRegistration(schemes_[i]);
     *count = static_cast<UINT32>(schemes_.size());
     *registrations = array;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE SetCustomSchemeRegistrations(
-      UINT32, ICoreWebView2CustomSchemeRegistration**) override {
+  HRESULT STDMETHODCALLTYPE
+  SetCustomSchemeRegistrations(UINT32, ICoreWebView2CustomSchemeRegistration**) override {
     return E_NOTIMPL;
   }
 
@@ -157,7 +161,8 @@ class Options final : public ICoreWebView2EnvironmentOptions,
 ComPtr<ICoreWebView2EnvironmentOptions> make_environment_options(
     std::vector<std::string> own_schemes) {
   ComPtr<ICoreWebView2EnvironmentOptions> options;
-  options.Attach(static_cast<ICoreWebView2EnvironmentOptions*>(new Options(std::move(own_schemes))));
+  options.Attach(
+      static_cast<ICoreWebView2EnvironmentOptions*>(new Options(std::move(own_schemes))));
   return options;
 }
 

@@ -1,5 +1,5 @@
 """Writes stand-in base classes for interfaces of the WebView2 SDK's header: for each interface
-named, a class Stub<interface> whose every method (IUnknown's aside) records the call as not
+named, a class Stub<interface> whose every method (its bases' too, IUnknown's aside) records the call as not
 implemented and answers E_NOTIMPL. The stand-in runtime derives from them and overrides what
 it implements, so that it follows the header of the SDK the build uses.
 
@@ -12,16 +12,19 @@ import sys
 
 
 def methods(header: str, interface: str) -> list[tuple[str, str]]:
+    """The methods of `interface` and of the interfaces it derives from, IUnknown's aside."""
     block = re.search(r'MIDL_INTERFACE\("[^"]+"\)\s*' + interface +
-                      r'\s*:\s*public\s+IUnknown\s*\{\s*public:(.*?)\n\s*\};', header, re.S)
+                      r'\s*:\s*public\s+(\w+)\s*\{\s*public:(.*?)\n\s*\};', header, re.S)
     if block is None:
-        sys.exit(f"{interface} deriving from IUnknown is not in the header")
-    body = re.sub(r"/\*.*?\*/", " ", block.group(1), flags=re.S)
+        sys.exit(f"{interface} is not in the header")
+    base = block.group(1)
+    inherited = [] if base == "IUnknown" else methods(header, base)
+    body = re.sub(r"/\*.*?\*/", " ", block.group(2), flags=re.S)
     found = re.findall(r"virtual\s+HRESULT\s+STDMETHODCALLTYPE\s+(\w+)\s*\((.*?)\)\s*=\s*0\s*;",
                        body, re.S)
     if len(found) != body.count("= 0;"):
         sys.exit(f"{interface}: a method that is not HRESULT STDMETHODCALLTYPE")
-    return [(name, " ".join(parameters.split())) for name, parameters in found]
+    return inherited + [(name, " ".join(parameters.split())) for name, parameters in found]
 
 
 def main() -> None:

@@ -199,6 +199,24 @@ class NavigationStartingArgs final : public Com<StubICoreWebView2NavigationStart
   const UINT64 navigation_id_;
 };
 
+class ContentLoadingArgs final : public Com<StubICoreWebView2ContentLoadingEventArgs> {
+ public:
+  explicit ContentLoadingArgs(const nlohmann::json& event)
+      : Com(IID_ICoreWebView2ContentLoadingEventArgs, "ContentLoadingEventArgs"),
+        navigation_id_(event.value("navigation_id", UINT64{1})) {}
+  HRESULT STDMETHODCALLTYPE get_IsErrorPage(BOOL* value) override {
+    return answer_flag(false, value);
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override {
+    if (id == nullptr) return E_POINTER;
+    *id = navigation_id_;
+    return S_OK;
+  }
+
+ private:
+  const UINT64 navigation_id_;
+};
+
 class NavigationCompletedArgs final : public Com<StubICoreWebView2NavigationCompletedEventArgs> {
  public:
   explicit NavigationCompletedArgs(const nlohmann::json& event)
@@ -226,12 +244,41 @@ class NavigationCompletedArgs final : public Com<StubICoreWebView2NavigationComp
   const UINT64 navigation_id_;
 };
 
-class NewWindowArgs final : public Com<StubICoreWebView2NewWindowRequestedEventArgs> {
+class FrameInfo final : public Com<StubICoreWebView2FrameInfo> {
  public:
-  explicit NewWindowArgs(const nlohmann::json& event)
-      : Com(IID_ICoreWebView2NewWindowRequestedEventArgs, "NewWindowRequestedEventArgs"),
+  explicit FrameInfo(std::wstring source)
+      : Com(IID_ICoreWebView2FrameInfo, "FrameInfo"), source_(std::move(source)) {}
+  HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* value) override {
+    return answer_text(source_, value);
+  }
+
+ private:
+  const std::wstring source_;
+};
+
+// Answers the newest of the arguments' interfaces, and with it the older ones.
+class NewWindowArgs final : public Com<StubICoreWebView2NewWindowRequestedEventArgs3> {
+ public:
+  // `source`: the asking frame's document, the view's own unless the event names another.
+  NewWindowArgs(const nlohmann::json& event, const std::wstring& view_source)
+      : Com(IID_ICoreWebView2NewWindowRequestedEventArgs3, "NewWindowRequestedEventArgs"),
         uri_(utf16(event.value("uri", ""))),
-        user_initiated_(event.value("user_initiated", false)) {}
+        user_initiated_(event.value("user_initiated", false)),
+        source_(event.contains("source") ? utf16(event.value("source", "")) : view_source) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    if (object != nullptr && (IsEqualIID(iid, IID_ICoreWebView2NewWindowRequestedEventArgs) ||
+                              IsEqualIID(iid, IID_ICoreWebView2NewWindowRequestedEventArgs2))) {
+      *object = static_cast<ICoreWebView2NewWindowRequestedEventArgs3*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return Com::QueryInterface(iid, object);
+  }
+  HRESULT STDMETHODCALLTYPE get_OriginalSourceFrameInfo(ICoreWebView2FrameInfo** frame) override {
+    if (frame == nullptr) return E_POINTER;
+    *frame = new FrameInfo(source_);
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return answer_text(uri_, uri); }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) override {
     return answer_flag(user_initiated_, value);
@@ -252,6 +299,7 @@ class NewWindowArgs final : public Com<StubICoreWebView2NewWindowRequestedEventA
  private:
   const std::wstring uri_;
   const bool user_initiated_;
+  const std::wstring source_;
 };
 
 class WebMessageArgs final : public Com<StubICoreWebView2WebMessageReceivedEventArgs> {
@@ -416,9 +464,24 @@ class WebView final : public Com<StubICoreWebView2> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) override { return answer_text(source_, uri); }
+  // As the runtime: later, on the thread, the navigation starts; unless a handler cancels it,
+  // the new document loads (the view's source is its address) and the navigation completes.
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     record({{"call", "Navigate"}, {"uri", utf8(uri)}});
-    source_ = uri == nullptr ? L"" : uri;
+    const std::string address = utf8(uri);
+    const UINT64 id = ++navigations_;
+    AddRef();
+    post([this, address, id] {
+      const nlohmann::json started =
+          fire({{"fire", "NavigationStarting"}, {"uri", address}, {"navigation_id", id}});
+      record({{"fired", {{"fire", "NavigationStarting"}, {"uri", address}}}, {"reply", started}});
+      if (!started.value("cancel", false)) {
+        source_ = utf16(address);
+        fire({{"fire", "ContentLoading"}, {"navigation_id", id}});
+        fire({{"fire", "NavigationCompleted"}, {"success", true}, {"navigation_id", id}});
+      }
+      Release();
+    });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE NavigateToString(LPCWSTR html) override {
@@ -514,6 +577,11 @@ class WebView final : public Com<StubICoreWebView2> {
                  static_cast<ICoreWebView2*>(this), args.object);
       return {{"cancel", args->cancel}};
     }
+    if (name == "ContentLoading") {
+      Owned args(new ContentLoadingArgs(event));
+      invoke_all(ContentLoading_, static_cast<ICoreWebView2*>(this), args.object);
+      return nlohmann::json::object();
+    }
     if (name == "NavigationCompleted" || name == "FrameNavigationCompleted") {
       Owned args(new NavigationCompletedArgs(event));
       invoke_all(name == "NavigationCompleted" ? NavigationCompleted_ : FrameNavigationCompleted_,
@@ -521,7 +589,7 @@ class WebView final : public Com<StubICoreWebView2> {
       return nlohmann::json::object();
     }
     if (name == "NewWindowRequested") {
-      Owned args(new NewWindowArgs(event));
+      Owned args(new NewWindowArgs(event, source_));
       invoke_all(NewWindowRequested_, static_cast<ICoreWebView2*>(this), args.object);
       return {{"handled", args->handled}, {"new_window", args->new_window}};
     }
@@ -555,6 +623,7 @@ class WebView final : public Com<StubICoreWebView2> {
 
   Owned<Settings> settings_{new Settings()};
   std::wstring source_ = L"about:blank";
+  UINT64 navigations_ = 1000;  // the ids of the program's own navigations
   int scripts_ = 0;
 };
 

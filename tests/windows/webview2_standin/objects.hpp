@@ -22,8 +22,13 @@ HRESULT available_version(LPWSTR* version);
 // with what the program's handlers left in the event's arguments:
 //   {"fire": "NavigationStarting" | "FrameNavigationStarting", "uri", "user_initiated",
 //    "redirected", "navigation_id"}                         -> {"cancel"}
+//   {"fire": "ContentLoading", "navigation_id"}             -> {}
 //   {"fire": "NavigationCompleted", "success", "web_error_status", "navigation_id"} -> {}
-//   {"fire": "NewWindowRequested", "uri", "user_initiated"} -> {"handled", "new_window"}
+// The program's Navigate fires, later on the thread, NavigationStarting and, unless the program
+// cancels it, ContentLoading (the view's source is then the new address) and a successful
+// NavigationCompleted, as the runtime does.
+//   {"fire": "NewWindowRequested", "uri", "user_initiated", "source" (the asking frame's
+//    document; absent: the view's)}                        -> {"handled", "new_window"}
 //   {"fire": "WebMessageReceived", "source", "json", "string" (absent: not a string)} -> {}
 //   {"fire": "PermissionRequested", "uri", "kind", "user_initiated"} -> {"state"}
 //   {"fire": "ProcessFailed", "kind"}                       -> {}

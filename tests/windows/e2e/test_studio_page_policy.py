@@ -3,22 +3,17 @@ document request, new-window request, permission request, failure and page proce
 runtime reports goes through the page policy, and what the program answered is read back from
 the stand-in's journal; the addresses handed to the default browser from a stand-in
 `xdg-open` that Wine's browser bridge calls.
-
-    standin_page_policy.py --standin <WebView2Loader.dll of the stand-in> <wine_session args>
 """
 
-import argparse
 import json
 import os
 import shutil
 import stat
-import sys
 import time
 
 import wine_session
 from wine_session import WineTestCase
 
-STANDIN = None
 STUDIO = "https://studio.quillmarch.com/my-studio/"
 ERROR_PAGE = ("quillmarch://localhost/load-error.html?reason=host&detail=host%20name%20not"
               "%20resolved&retry=1")
@@ -40,7 +35,7 @@ class StudioPagePolicy(WineTestCase):
         self.folder = os.path.join(self.work, "program")
         os.makedirs(self.folder)
         shutil.copy(wine_session.CONFIG.program, self.folder)
-        shutil.copy(STANDIN, os.path.join(self.folder, "WebView2Loader.dll"))
+        shutil.copy(wine_session.CONFIG.standin, os.path.join(self.folder, "WebView2Loader.dll"))
         self.standin = os.path.join(self.work, "standin")
         os.makedirs(os.path.join(self.standin, "commands"))
         self.commands = 0
@@ -94,6 +89,8 @@ class StudioPagePolicy(WineTestCase):
 
     def test_the_page_policy_judges_what_the_runtime_reports(self):
         program = self.start(os.path.join(self.folder, "quillmarch-studio.exe"), name="program")
+        # The stand-in runs the program's own loads as the runtime does: each starts (and is
+        # judged), commits and completes.
         self.wait_until(lambda: self.calls("Navigate"), "the first load")
         self.assertEqual(self.calls("Navigate")[0]["uri"], STUDIO)
         # Documents are watched before they are requested; the local content is served.
@@ -117,9 +114,16 @@ class StudioPagePolicy(WineTestCase):
              {"response": 403}),
             ("an image of another site", document_request("https://example.com/a.png", 4),
              {"response": None}),
-            ("a new window asked for without a click",
+            ("the studio page asks for a new window without a click: it opens elsewhere",
              {"fire": "NewWindowRequested", "uri": "https://example.com/popup",
               "user_initiated": False}, {"handled": True, "new_window": False}),
+            ("and at once again: not within two seconds",
+             {"fire": "NewWindowRequested", "uri": "https://example.com/again",
+              "user_initiated": False}, {"handled": True, "new_window": False}),
+            ("a frame of another site asks, even with a click: never",
+             {"fire": "NewWindowRequested", "uri": "https://example.com/framed",
+              "user_initiated": True, "source": "https://ads.example.org/frame"},
+             {"handled": True, "new_window": False}),
             ("a permission asked for", {"fire": "PermissionRequested", "uri": STUDIO, "kind": 1,
                                         "user_initiated": True}, {"state": 2}),
         ]
@@ -132,35 +136,26 @@ class StudioPagePolicy(WineTestCase):
         self.fire({"fire": "NavigationCompleted", "success": False,
                    "web_error_status": HOST_NAME_NOT_RESOLVED, "navigation_id": 1})
         self.assertEqual(self.calls("Navigate")[loads]["uri"], ERROR_PAGE)
-        self.assertEqual(self.fire(navigation(ERROR_PAGE, id_=5)), {"cancel": False})
         self.assertEqual(self.fire(document_request(ERROR_PAGE)), {"response": 200})
-        # Its first try goes to the failed address a second later.
-        self.wait_until(lambda: len(self.calls("Navigate")) > loads + 1, "the error page's try")
-        self.assertEqual(self.calls("Navigate")[loads + 1]["uri"], STUDIO)
+        # A second later its first try: the error page, shown, replaces itself in the history
+        # with the failed address.
+        self.wait_until(lambda: self.calls("ExecuteScript"), "the error page's try")
+        self.assertEqual([c["script"] for c in self.calls("ExecuteScript")],
+                         [f'location.replace("{STUDIO}")'])
 
         # The page's process ends: the page is loaded again.
         self.fire({"fire": "ProcessFailed", "kind": 1})
         self.assertEqual(len(self.calls("Reload")), 1)
 
         # The default browser got the addresses the navigation rule sent away, once each (in
-        # either order: each goes by a process of its own), and nothing of a frame's, of the
-        # popup or of the requests.
-        self.wait_until(lambda: len(self.opened_addresses()) >= 2, "the browser's addresses")
+        # any order: each goes by a process of its own), and nothing of a frame's, of the
+        # refused new windows or of the requests.
+        self.wait_until(lambda: len(self.opened_addresses()) >= 3, "the browser's addresses")
         time.sleep(1)
-        self.assertEqual(sorted(self.opened_addresses()),
-                         ["https://example.com/hop", "https://example.com/x"])
+        self.assertEqual(sorted(self.opened_addresses()), [
+            "https://example.com/hop", "https://example.com/popup", "https://example.com/x"])
         self.assertIsNone(program.poll())
 
 
-def main():
-    global STANDIN
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--standin", required=True)
-    config, rest = parser.parse_known_args()
-    STANDIN = config.standin
-    sys.argv[1:] = rest
-    wine_session.main()
-
-
 if __name__ == "__main__":
-    main()
+    wine_session.main()
