@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shell/platform/app.hpp"
+#include "win32_ui/bridge/bridge_calls.hpp"
 
 namespace shell {
 
@@ -19,6 +20,7 @@ struct WebViewWindowPlan {
   NewWindowHook new_window;
   bool developer_tools = false;
   std::string local_scheme;  // of the program's own pages
+  BridgeCalls bridge;        // the command bridge's calls
 
   std::string user_data_folder;  // the web view's profile; empty: the runtime's default
 };

@@ -458,6 +458,12 @@ class WebView final : public Com<StubICoreWebView2> {
       invoke_all(WebMessageReceived_, static_cast<ICoreWebView2*>(this), args.object);
       return nlohmann::json::object();
     }
+    if (name == "ContentLoading") {
+      // A new top document begins; no handler here reads the arguments.
+      invoke_all(ContentLoading_, static_cast<ICoreWebView2*>(this),
+                 static_cast<ICoreWebView2ContentLoadingEventArgs*>(nullptr));
+      return nlohmann::json::object();
+    }
     if (name == "PermissionRequested") {
       Owned args(new PermissionArgs(event));
       invoke_all(PermissionRequested_, static_cast<ICoreWebView2*>(this), args.object);
