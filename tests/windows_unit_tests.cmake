@@ -19,7 +19,7 @@ set(core_unit_test_names
     args_decoder attached_bytes call_message command_invocation copied_handoff desktop_notification
     load_error navigation_judgement page_address page_policy page_state permission_asker
     permission_store result url_pattern url url_wpt zoom_steps command_line windows_file_name
-    folder_path top_document_script)
+    folder_path top_document_script web_message_call)
 list(TRANSFORM core_unit_test_names PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/unit/ OUTPUT_VARIABLE
      core_unit_test_sources)
 list(TRANSFORM core_unit_test_sources APPEND _test.cpp)

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "gtk/bridge/command_runner.hpp"
+#include "app_common/command_runner.hpp"
 
 namespace {
 

@@ -41,3 +41,13 @@ layer_check(webview2_includes_win32 shell_webview2 shell/win32/web_view_loader.h
 layer_check(win32_includes_no_webview2 shell_win32 shell/webview2/handler.hpp refused)
 layer_check(core_includes_no_webview2 shell_core shell/webview2/handler.hpp refused)
 
+# The Windows window's command bridge on the stand-in, with the command runner it shares with
+# Linux.
+add_executable(window_bridge_tests ${CMAKE_CURRENT_SOURCE_DIR}/windows/webview2/bridge_test.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/unit/command_runner_test.cpp)
+target_include_directories(window_bridge_tests PRIVATE
+                           ${PROJECT_BINARY_DIR}/source_views/win32_ui/src)
+target_link_libraries(window_bridge_tests PRIVATE shell_win32_ui GTest::gtest GTest::gtest_main)
+set_target_properties(window_bridge_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${standin_folder})
+add_dependencies(window_bridge_tests webview2_standin)
+gtest_discover_tests(window_bridge_tests DISCOVERY_TIMEOUT 120)

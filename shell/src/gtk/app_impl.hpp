@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "gtk/bridge/command_runner.hpp"
+#include "app_common/command_runner.hpp"
 #include "gtk/gobject_ref.hpp"
 #include "gtk/program_services.hpp"
 #include "gtk/window/window_sizes.hpp"

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app_common/command_runner.hpp"
 #include "shell/platform/app.hpp"
 
 namespace shell {
@@ -42,6 +43,10 @@ struct App::Impl {
   std::mutex tasks_lock;  // guards the two below
   HWND task_window = nullptr;
   std::deque<std::function<void()>> tasks;
+
+  // The bridges' command calls, off the main thread. Last, so that it goes first: a call still
+  // running is waited for while everything it uses is still there.
+  CommandRunner runner;
 
   // Makes the task window; false with the reason when the system refuses it.
   Result<void> create_task_window();

@@ -8,6 +8,7 @@
 #include "core/top_document_script.hpp"
 #include "shell/webview2/environment.hpp"
 #include "shell/win32/utf16.hpp"
+#include "win32_ui/bridge/bridge.hpp"
 #include "win32_ui/frame.hpp"
 #include "win32_ui/page_feed.hpp"
 
@@ -23,10 +24,11 @@ class WebViewWindow final : public Window {
       : plan_(std::move(plan)),
         closed_(std::move(closed)),
         policy_(policy_settings(plan_), plan_.navigation),
-        feed_(policy_, plan_.decl.label, plan_.new_window, plan_.local_scheme,
-              plan_.local_content) {}
+        feed_(policy_, plan_.decl.label, plan_.new_window, plan_.local_scheme, plan_.local_content),
+        bridge_(plan_.bridge, plan_.decl.label, policy_.page()) {}
 
   ~WebViewWindow() override {
+    bridge_.disconnect();
     feed_.disconnect();
     if (controller_) controller_->Close();
   }
@@ -41,6 +43,7 @@ class WebViewWindow final : public Window {
     };
     events.destroyed = [this] {
       // The runtime's objects go with the window, before the owner hears of it.
+      bridge_.disconnect();
       feed_.disconnect();
       if (controller_) controller_->Close();
       controller_.Reset();
@@ -130,13 +133,18 @@ class WebViewWindow final : public Window {
       settings->put_AreDevToolsEnabled(plan_.developer_tools ? TRUE : FALSE);
       settings->put_IsStatusBarEnabled(FALSE);
     }
-    // Run at every document's creation, before the page's own scripts, in the order added.
+    // Run at every document's creation, before the page's own scripts, in the order added:
+    // the bridge first, so that `invoke` is there when the window's own scripts run.
+    const std::wstring bridge_script = win32::to_utf16(top_document_script(bridge_.page_script()));
+    if (FAILED(view_->AddScriptToExecuteOnDocumentCreated(bridge_script.c_str(), nullptr)))
+      return fail("the window " + plan_.decl.label + " cannot take its page scripts");
     for (const auto& [text, top_only] : plan_.scripts) {
       const std::wstring script = win32::to_utf16(top_only ? top_document_script(text) : text);
       if (FAILED(view_->AddScriptToExecuteOnDocumentCreated(script.c_str(), nullptr)))
         return fail("the window " + plan_.decl.label + " cannot take its page scripts");
     }
-    return feed_.connect(environment_, view_);
+    if (Result<void> fed = feed_.connect(environment_, view_); !fed) return fed;
+    return bridge_.connect(view_);
   }
 
   static PagePolicySettings policy_settings(const WebViewWindowPlan& plan) {
@@ -158,6 +166,7 @@ class WebViewWindow final : public Window {
   ComPtr<ICoreWebView2> view_;
   PagePolicy policy_;
   PageFeed feed_;
+  Bridge bridge_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "shell/core/local_content.hpp"
 #include "shell/platform/app.hpp"
+#include "win32_ui/bridge/bridge_calls.hpp"
 
 namespace shell {
 
@@ -24,6 +25,7 @@ struct WebViewWindowPlan {
   const LocalContent* local_content = nullptr;  // what that scheme serves; none: nothing
   std::string error_page;                       // its address; empty: the runtime's own error text
   std::string page_openable_local;              // a local page pages may open; empty: none
+  BridgeCalls bridge;                           // the command bridge's calls
 
   std::string user_data_folder;  // the web view's profile; empty: the runtime's default
 };

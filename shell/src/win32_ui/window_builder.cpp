@@ -59,6 +59,7 @@ Result<Window*> WindowBuilder::build() {
   plan.developer_tools = developer_tools_;
   plan.local_scheme = impl.local_scheme;
   plan.user_data_folder = user_data_folder(impl.context);
+  plan.bridge = app_bridge_calls(app_);
   const std::string label = decl_.label;
   Result<std::unique_ptr<Window>> window = build_web_view_window(
       std::move(plan), [&app = app_, label] { app.impl().window_closed(app, label); });
