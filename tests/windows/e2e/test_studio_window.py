@@ -249,13 +249,15 @@ class StudioWindow(WineTestCase):
             "CreateCoreWebView2EnvironmentWithOptions", "CreateCoreWebView2Controller",
             "AddScriptToExecuteOnDocumentCreated", "add_NavigationStarting",
             "add_NewWindowRequested", "Navigate")]
+        # The bridge's script first, then the program's page script.
         self.assertEqual([c["call"] for c in set_up], [
             "CreateCoreWebView2EnvironmentWithOptions", "CreateCoreWebView2Controller",
-            "AddScriptToExecuteOnDocumentCreated", "add_NavigationStarting",
-            "add_NewWindowRequested", "Navigate"])
+            "AddScriptToExecuteOnDocumentCreated", "AddScriptToExecuteOnDocumentCreated",
+            "add_NavigationStarting", "add_NewWindowRequested", "Navigate"])
         self.assertEqual(set_up[0]["user_data_folder"], profile)
         self.assertTrue(set_up[1]["parent_is_window"])
-        self.assertEqual(set_up[2]["script"], shell_flags_script())
+        self.assertIn("chrome.webview", set_up[2]["script"])
+        self.assertEqual(set_up[3]["script"], shell_flags_script())
         self.assertEqual(set_up[-1]["uri"], studio_page())
         self.assertNotIn({"call": "put_AreDevToolsEnabled", "value": True}, self.calls())
 

@@ -148,10 +148,14 @@ TEST_F(WebView2Glue, AControllerOnAWindowOfAnEnvironmentWithTheGivenProfileFolde
   HWND parent = nullptr;
   ASSERT_TRUE(SUCCEEDED(controller_->get_ParentWindow(&parent)));
   EXPECT_EQ(parent, window_);
-  // Text getters come back as UTF-8, the runtime's copy freed.
+  // Text getters come back as UTF-8, the runtime's copy freed. The view's source is the new
+  // address once the navigation has committed, as the runtime answers.
   ASSERT_TRUE(SUCCEEDED(view->Navigate(L"https://studio.example/\u00e9t\u00e9")));
-  const Result<std::string> source =
-      shell::webview2::read_text(view.Get(), &ICoreWebView2::get_Source, "the source");
+  Result<std::string> source = shell::fail("not read");
+  EXPECT_TRUE(pump_until([&] {
+    source = shell::webview2::read_text(view.Get(), &ICoreWebView2::get_Source, "the source");
+    return source.ok() && *source != "about:blank";
+  }));
   ASSERT_TRUE(source.ok()) << source.error();
   EXPECT_EQ(*source, "https://studio.example/\xc3\xa9t\xc3\xa9");
 }
